@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian packages), builds, and then either starts the program or runs the
+# whole test suite.
+#   scripts/setup.sh start   build and start the program
+#   scripts/setup.sh test    build and run every test (also the address/undefined-behaviour build and a
+#                            short fuzzing run of every parser of outside input)
+# Works as root and, through sudo, as a normal user; packages already installed are skipped.
+set -euo pipefail
+
+mode=${1:-}
+case "$mode" in
+  start|test) ;;
+  *) echo "usage: $0 start|test" >&2; exit 2 ;;
+esac
+
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpugixml-dev libzip-dev libcli11-dev
+          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev iproute2 xvfb xauth)
+
+install_missing_packages() {
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {  # folder, cmake options...
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -G Ninja "$@" >/dev/null
+  cmake --build "$folder" -j "$jobs"
+}
+
+run_fuzz_targets() {  # each target briefly, starting from its committed corpus
+  shopt -s nullglob
+  local target name corpus
+  for target in build-check/bin/fuzz_*; do
+    name=$(basename "$target")
+    corpus=fuzz/corpus/${name#fuzz_}
+    mkdir -p "build-check/fuzz-work/$name"
+    echo "fuzzing $name"
+    "$target" -max_total_time="${KVZ_FUZZ_SECONDS:-10}" -rss_limit_mb=2048 -print_final_stats=0 \
+      "build-check/fuzz-work/$name" $( [ -d "$corpus" ] && echo "$corpus" ) 2>"build-check/fuzz-work/$name.log" ||
+      { tail -n 40 "build-check/fuzz-work/$name.log"; return 1; }
+  done
+}
+
+install_missing_packages
+
+if [ "$mode" = start ]; then
+  configure_and_build build -DKVZ_BUILD_BENCH=ON
+  exec build/bin/kvz --help
+fi
+
+# The full build (program, tests, benchmarks compiled but not run) and its tests.
+configure_and_build build -DKVZ_BUILD_BENCH=ON
+QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure
+
+# The checked build: clang with address and undefined-behaviour sanitizers, core tests and fuzz targets.
+CXX=clang++ configure_and_build build-check -DKVZ_BUILD_GUI=OFF -DKVZ_SANITIZE=ON -DKVZ_BUILD_FUZZ=ON
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-check -j "$jobs" --output-on-failure
+run_fuzz_targets
+echo "fuzzing done"

@@ -1,0 +1,87 @@
+#include "CliContext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "common/MyUtilityUnit.h"
+
+namespace kvz::cli {
+
+std::string JsonQuote(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof(escape), "\\u%04X", c);
+          quoted += escape;
+        } else {
+          quoted.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
+TJsonObject& TJsonObject::AddRaw(const std::string& name, const std::string& jsonValue) {
+  if (!FBody.empty()) FBody += ",";
+  FBody += JsonQuote(name) + ":" + jsonValue;
+  return *this;
+}
+
+TJsonObject& TJsonObject::Add(const std::string& name, const std::string& value) {
+  return AddRaw(name, JsonQuote(value));
+}
+
+TJsonObject& TJsonObject::Add(const std::string& name, long long value) {
+  return AddRaw(name, std::to_string(value));
+}
+
+TJsonObject& TJsonObject::Add(const std::string& name, bool value) { return AddRaw(name, value ? "true" : "false"); }
+
+CLI::App* TCliContext::AddCommand(CLI::App& parent, const std::string& name, const std::string& description,
+                                  std::function<int()> action) {
+  CLI::App* command = parent.add_subcommand(name, description);
+  Actions[command] = std::move(action);
+  return command;
+}
+
+void TCliContext::Print(const std::string& plainLine, const TJsonObject& json) const {
+  std::cout << (Options.Json ? json.Text() : plainLine) << '\n';
+}
+
+std::string TCliContext::LibraryFolder() const {
+  if (!Options.LibDir.empty()) return Options.LibDir;
+  // The desktop program's rule: the executable's folder, or its parent when that folder is named "bin".
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::filesystem::path folder = error ? std::filesystem::current_path() : exe.parent_path();
+  if (SameText(folder.filename().string(), "bin")) folder = folder.parent_path();
+  return (folder / "Lib").string();
+}
+
+namespace {
+std::vector<std::pair<int, TCommandFamily>>& Families() {
+  static std::vector<std::pair<int, TCommandFamily>> families;
+  return families;
+}
+}  // namespace
+
+TRegisterFamily::TRegisterFamily(int order, TCommandFamily family) { Families().emplace_back(order, family); }
+
+void AddAllCommandFamilies(CLI::App& app, TCliContext& context) {
+  auto families = Families();
+  std::stable_sort(families.begin(), families.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& family : families) family.second(app, context);
+}
+
+}  // namespace kvz::cli

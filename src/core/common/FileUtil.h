@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvz {
+
+// Writes `content` to a temporary file beside `path` and renames it over `path`, so a failure never
+// leaves a half-written file. Returns an error text naming the file, or nothing on success.
+std::optional<std::string> WriteFileAtomic(const std::filesystem::path& path, std::string_view content);
+
+// Whole file as bytes; nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+
+}  // namespace kvz

@@ -1,0 +1,52 @@
+#include "common/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kvz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileUtilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFolder = fs::temp_directory_path() /
+              ("kvz-fileutil-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder);
+  }
+  void TearDown() override { fs::remove_all(FFolder); }
+  fs::path FFolder;
+};
+
+TEST_F(FileUtilTest, AtomicWriteReplacesAndLeavesNoTemporary) {
+  fs::path file = FFolder / "project.pf";
+  ASSERT_FALSE(WriteFileAtomic(file, "first"));
+  ASSERT_FALSE(WriteFileAtomic(file, std::string("sec\0ond", 7)));
+  EXPECT_EQ(ReadFileBytes(file), std::string("sec\0ond", 7));
+  EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileUtilTest, FailedWriteKeepsTheOldFileAndNamesIt) {
+  fs::path file = FFolder / "missing-folder" / "project.pf";
+  auto error = WriteFileAtomic(file, "x");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("missing-folder"), std::string::npos);
+
+  // A target that is a folder cannot be replaced by a file: the folder stays as it was.
+  fs::path folder = FFolder / "taken";
+  fs::create_directories(folder / "inner");
+  EXPECT_TRUE(WriteFileAtomic(folder, "x"));
+  EXPECT_TRUE(fs::is_directory(folder / "inner"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileUtilTest, ReadingWhatIsNoFileGivesNothing) {
+  EXPECT_FALSE(ReadFileBytes(FFolder / "absent"));
+  EXPECT_FALSE(ReadFileBytes(FFolder));
+}
+
+}  // namespace
+}  // namespace kvz
