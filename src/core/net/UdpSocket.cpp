@@ -1,0 +1,180 @@
+#include "UdpSocket.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace kvz::net {
+
+namespace {
+
+sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
+  sockaddr_in socketAddress{};
+  socketAddress.sin_family = AF_INET;
+  socketAddress.sin_addr.s_addr = htonl(address);
+  socketAddress.sin_port = htons(port);
+  return socketAddress;
+}
+
+}  // namespace
+
+TUdpSocket::~TUdpSocket() { Close(); }
+
+TUdpSocket::TUdpSocket(TUdpSocket&& other) noexcept
+    : FHandle(std::exchange(other.FHandle, -1)), FLastError(other.FLastError) {}
+
+TUdpSocket& TUdpSocket::operator=(TUdpSocket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    FHandle = std::exchange(other.FHandle, -1);
+    FLastError = other.FLastError;
+  }
+  return *this;
+}
+
+bool TUdpSocket::Open() {
+  Close();
+  FHandle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  FLastError = FHandle < 0 ? errno : 0;
+  return FHandle >= 0;
+}
+
+bool TUdpSocket::Bind(uint32_t address, uint16_t port, bool reuseAddress) {
+  if (reuseAddress) {
+    int on = 1;
+    ::setsockopt(FHandle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  }
+  sockaddr_in local = MakeAddress(address, port);
+  if (::bind(FHandle, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+void TUdpSocket::Close() {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+}
+
+void TUdpSocket::Shutdown() {
+  if (FHandle >= 0) ::shutdown(FHandle, SHUT_RDWR);
+}
+
+bool TUdpSocket::SetReceiveTimeout(int milliseconds) {
+  timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  if (::setsockopt(FHandle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TUdpSocket::SetBroadcast(bool enabled) {
+  int on = enabled ? 1 : 0;
+  if (::setsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TUdpSocket::JoinMulticastGroup(uint32_t group, uint32_t localInterface) {
+  ip_mreq request{};
+  request.imr_multiaddr.s_addr = htonl(group);
+  request.imr_interface.s_addr = htonl(localInterface);
+  if (::setsockopt(FHandle, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof(request)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TUdpSocket::SetMulticastInterface(uint32_t localInterface) {
+  in_addr local{};
+  local.s_addr = htonl(localInterface);
+  if (::setsockopt(FHandle, IPPROTO_IP, IP_MULTICAST_IF, &local, sizeof(local)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TUdpSocket::SetMulticastLoop(bool enabled) {
+  unsigned char loop = enabled ? 1 : 0;
+  if (::setsockopt(FHandle, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof(loop)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TUdpSocket::SetMulticastTTL(int ttl) {
+  unsigned char value = static_cast<unsigned char>(ttl);
+  if (::setsockopt(FHandle, IPPROTO_IP, IP_MULTICAST_TTL, &value, sizeof(value)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TUdpSocket::SendTo(std::string_view data, uint32_t address, uint16_t port) {
+  sockaddr_in remote = MakeAddress(address, port);
+  ssize_t sent;
+  do {
+    sent = ::sendto(FHandle, data.data(), data.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&remote),
+                    sizeof(remote));
+  } while (sent < 0 && errno == EINTR);
+  if (sent == static_cast<ssize_t>(data.size())) return true;
+  FLastError = sent < 0 ? errno : EMSGSIZE;
+  return false;
+}
+
+TReceiveResult TUdpSocket::ReceiveFrom(std::string& data, uint32_t& fromAddress, uint16_t& fromPort,
+                                       size_t maxSize) {
+  data.resize(maxSize);
+  sockaddr_in remote{};
+  socklen_t remoteSize = sizeof(remote);
+  ssize_t received;
+  do {
+    // MSG_TRUNC makes the call report the datagram's real length, so an oversized one is recognised.
+    received = ::recvfrom(FHandle, data.data(), maxSize, MSG_TRUNC, reinterpret_cast<sockaddr*>(&remote),
+                          &remoteSize);
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) {
+    FLastError = errno;
+    data.clear();
+    return (errno == EAGAIN || errno == EWOULDBLOCK) ? TReceiveResult::Timeout : TReceiveResult::Error;
+  }
+  fromAddress = ntohl(remote.sin_addr.s_addr);
+  fromPort = ntohs(remote.sin_port);
+  if (static_cast<size_t>(received) > maxSize) {
+    FLastError = EMSGSIZE;
+    data.clear();
+    return TReceiveResult::TooLong;
+  }
+  data.resize(static_cast<size_t>(received));
+  return TReceiveResult::Data;
+}
+
+uint16_t TUdpSocket::LocalPort() const {
+  sockaddr_in local{};
+  socklen_t size = sizeof(local);
+  if (::getsockname(FHandle, reinterpret_cast<sockaddr*>(&local), &size) != 0) return 0;
+  return ntohs(local.sin_port);
+}
+
+std::string TUdpSocket::LastErrorText() const { return std::strerror(FLastError); }
+
+bool CanBindUdpPort(uint32_t address, uint16_t port) {
+  TUdpSocket probe;
+  return probe.Open() && probe.Bind(address, port);
+}
+
+std::vector<uint32_t> LocalInterfaceAddresses() {
+  std::vector<uint32_t> addresses;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return addresses;
+  for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    addresses.push_back(ntohl(reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr));
+  }
+  ::freeifaddrs(list);
+  return addresses;
+}
+
+}  // namespace kvz::net

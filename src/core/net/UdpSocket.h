@@ -1,0 +1,66 @@
+#pragma once
+
+// The socket module: the only place that includes the operating system's socket headers, so that a port
+// to another socket API touches this file alone. Addresses are IPv4 in host byte order.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvz::net {
+
+inline constexpr uint32_t kAnyAddress = 0;
+
+enum class TReceiveResult {
+  Data,      // a datagram was received
+  Timeout,   // nothing arrived within the receive time-out
+  TooLong,   // a datagram longer than the buffer arrived; its bytes were dropped
+  Error,     // any other receive error (for example one caused by an ICMP message); see LastError
+};
+
+class TUdpSocket {
+ public:
+  TUdpSocket() = default;
+  ~TUdpSocket();
+  TUdpSocket(const TUdpSocket&) = delete;
+  TUdpSocket& operator=(const TUdpSocket&) = delete;
+  TUdpSocket(TUdpSocket&& other) noexcept;
+  TUdpSocket& operator=(TUdpSocket&& other) noexcept;
+
+  // Creates the socket. Binding with `reuseAddress` lets several sockets share a multicast port.
+  bool Open();
+  bool Bind(uint32_t address, uint16_t port, bool reuseAddress = false);
+  bool IsOpen() const { return FHandle >= 0; }
+  void Close();
+  // Wakes a thread blocked in ReceiveFrom on this socket (it then returns Error or Timeout).
+  void Shutdown();
+
+  bool SetReceiveTimeout(int milliseconds);
+  bool SetBroadcast(bool enabled);
+  bool JoinMulticastGroup(uint32_t group, uint32_t localInterface);
+  bool SetMulticastInterface(uint32_t localInterface);
+  bool SetMulticastLoop(bool enabled);
+  bool SetMulticastTTL(int ttl);
+
+  // Sends one datagram; returns false when it could not be handed to the network.
+  bool SendTo(std::string_view data, uint32_t address, uint16_t port);
+  // Receives one datagram of at most `maxSize` bytes into `data`.
+  TReceiveResult ReceiveFrom(std::string& data, uint32_t& fromAddress, uint16_t& fromPort, size_t maxSize);
+
+  uint16_t LocalPort() const;
+  int LastError() const { return FLastError; }
+  std::string LastErrorText() const;
+
+ private:
+  int FHandle = -1;
+  int FLastError = 0;
+};
+
+// Whether a UDP port can be bound on `address` right now (the socket is closed again at once).
+bool CanBindUdpPort(uint32_t address, uint16_t port);
+
+// IPv4 addresses of the network interfaces that are up and not loopback, in the system's order.
+std::vector<uint32_t> LocalInterfaceAddresses();
+
+}  // namespace kvz::net
