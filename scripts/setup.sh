@@ -57,7 +57,7 @@ install_missing_packages
 
 if [ "$mode" = start ]; then
   configure_and_build build -DKVZ_BUILD_BENCH=ON
-  exec build/bin/kvz --help
+  exec build/bin/kv-zerevur
 fi
 
 # The full build (program, tests, benchmarks compiled but not run) and its tests.

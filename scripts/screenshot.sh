@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Takes the picture of the main window shown in the README: builds the desktop program, starts it on a
+# virtual display (Xvfb) with the demo project open, and saves docs/screenshot.png.
+#   scripts/screenshot.sh [PROJECT.pf]     (default: examples/Demo.pf)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${KVZ_BUILD_DIR:-build}
+project=${1:-examples/Demo.pf}
+
+cmake -S . -B "$build" -G Ninja -DKVZ_BUILD_GUI=ON >/dev/null
+cmake --build "$build" -j 2 --target kv-zerevur
+mkdir -p docs
+# The program ends by itself once the picture is saved; the time limit only guards against a window that
+# waits for an answer nobody can give on a virtual display.
+timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" \
+  "$build/bin/kv-zerevur" --screenshot docs/screenshot.png "$project"
+echo "saved docs/screenshot.png"

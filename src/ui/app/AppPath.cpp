@@ -1,0 +1,30 @@
+#include "app/AppPath.h"
+
+#include "common/MyUtilityUnit.h"
+
+namespace kvz::ui {
+
+namespace {
+TAppPaths gPaths;
+}
+
+TAppPaths ComputeAppPaths(const std::filesystem::path& exeFile) {
+  TAppPaths paths;
+  paths.ExeFile = std::filesystem::absolute(exeFile).lexically_normal();
+  paths.ExeDir = paths.ExeFile.parent_path();
+  paths.AppDir =
+      SameText(paths.ExeDir.filename().string(), "bin") ? paths.ExeDir.parent_path() : paths.ExeDir;
+  paths.LibDir = paths.AppDir / "Lib";
+  paths.ProjectDir = paths.AppDir / "Project";
+  return paths;
+}
+
+void InitAppPath(const std::filesystem::path& exeFile) {
+  gPaths = ComputeAppPaths(exeFile);
+}
+
+const TAppPaths& AppPath() {
+  return gPaths;
+}
+
+}  // namespace kvz::ui

@@ -1,0 +1,128 @@
+#include "views/project/ProjectContentFrame.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/AppMessageUnit.h"
+#include "app/FileDialogUnit.h"
+#include "app/PagePos.h"
+#include "app/UiText.h"
+#include "common/FileUtil.h"
+#include "views/project/ProjectPropertyFrame.h"
+#include "views/project/ProjectViewFrame.h"
+
+namespace kvz::ui {
+
+namespace {
+
+const char* const kClassName = "TProjectContentFrame";
+const QString kNameListFilter = "csv file|*.csv|all file|*.*";
+const QString kNameListFile = "NameList.csv";
+
+QWidget* NewTabPage(const char* name) {
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  return page;
+}
+
+QPushButton* NewButton(const char* name, QLayout* layout) {
+  auto* button = new QPushButton;
+  button->setObjectName(name);
+  layout->addWidget(button);
+  return button;
+}
+
+}  // namespace
+
+TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(parent) {
+  setObjectName("ProjectContentFrame");
+  FPageControl = new QTabWidget;
+  FPageControl->setObjectName("PageControl");
+
+  Page_Property = NewTabPage("Page_Property");
+  FPropertyFrame = new TProjectPropertyFrame;
+  auto* propertyLayout = new QVBoxLayout(Page_Property);
+  propertyLayout->addWidget(FPropertyFrame);
+  propertyLayout->addStretch();
+
+  Page_Utility = NewTabPage("Page_Utility");
+  auto* utilityLayout = new QVBoxLayout(Page_Utility);
+  Btn_ExportNameList = NewButton("Btn_ExportNameList", utilityLayout);
+  Btn_ImportNameList = NewButton("Btn_ImportNameList", utilityLayout);
+  utilityLayout->addStretch();
+  connect(Btn_ExportNameList, &QPushButton::clicked, this,
+          Guarded([this](bool) { Btn_ExportNameListClick(); }));
+  connect(Btn_ImportNameList, &QPushButton::clicked, this,
+          Guarded([this](bool) { Btn_ImportNameListClick(); }));
+
+  FPageControl->addTab(Page_Property, QString());
+  FPageControl->addTab(Page_Utility, QString());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FPageControl);
+
+  RestoreLastPage(kClassName, *FPageControl);
+  FActiveTab = FPageControl->currentIndex();
+  connect(FPageControl, &QTabWidget::currentChanged, this, [this](int index) { TabChanging(index); });
+  ApplyLanguage();
+}
+
+TProjectContentFrame::~TProjectContentFrame() {
+  SaveLastPage(kClassName, *FPageControl);
+}
+
+void TProjectContentFrame::ApplyLanguage() {
+  FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
+  Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
+  Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
+  FPropertyFrame->ApplyLanguage();
+}
+
+void TProjectContentFrame::SetProject(TProject* project) {
+  TBaseContentFrame::SetProject(project);
+  FPropertyFrame->SetProjectFrame(FProjectFrame);
+  FPropertyFrame->SetProject(project);
+}
+
+void TProjectContentFrame::QueryLeave() {
+  FPropertyFrame->QueryLeave();
+}
+
+void TProjectContentFrame::TabChanging(int index) {
+  // The tab being left finishes its edits; when it refuses, it stays the active tab.
+  const bool left = FActiveTab != FPageControl->indexOf(Page_Property) || RunAction([this] { QueryLeave(); });
+  if (!left) {
+    const QSignalBlocker blocker(FPageControl);
+    FPageControl->setCurrentIndex(FActiveTab);
+    return;
+  }
+  FActiveTab = index;
+}
+
+QString TProjectContentFrame::NameListFolder() const {
+  return FProjectFrame != nullptr ? QFileInfo(FProjectFrame->FileName()).absolutePath() : QString();
+}
+
+void TProjectContentFrame::Btn_ExportNameListClick() {
+  const QString fileName =
+      AskFileName({TFileDialogKind::Save, NameListFolder(), kNameListFile, kNameListFilter, "csv"});
+  if (fileName.isEmpty()) return;
+  if (auto error = WriteFileAtomic(fileName.toStdString(), NameListBytes(FProject->GenExportRoomTable())))
+    ShowError(QString::fromStdString(*error));
+}
+
+void TProjectContentFrame::Btn_ImportNameListClick() {
+  const QString fileName =
+      AskFileName({TFileDialogKind::Open, NameListFolder(), kNameListFile, kNameListFilter, QString()});
+  if (fileName.isEmpty()) return;
+  if (!FProject->ImportNames(fileName.toStdString())) ShowError(fileName + ": not a name list file");
+  // The names are in the model now: the project must be saved, and the tree shows them.
+  FProjectFrame->RefreshCaptions();
+  FProjectFrame->ProjectChange();
+}
+
+}  // namespace kvz::ui

@@ -1,0 +1,304 @@
+// The main window: menu states, the project lifecycle with the save question, the language switch, the
+// transfer log switch and the discovery listener.
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "UiTestSupport.h"
+#include "app/DMMainFormUnit.h"
+#include "common/FileUtil.h"
+#include "lang/AppLanguageUnit.h"
+#include "net/LogUnit.h"
+#include "net/UdpSocket.h"
+#include "project/ProjectPlan.h"
+#include "views/project/ProjectPropertyForm.h"
+
+using namespace kvz;
+using namespace kvz::ui;
+
+namespace {
+
+// The enabled items of the File and View menus, in menu order.
+QString EnabledItems(const TDM_MainForm& form) {
+  QStringList enabled;
+  for (const char* name : {"MM_File_New", "MM_File_Open", "MM_File_Close", "MM_File_Save", "MM_File_SaveAs",
+                           "MM_File_Exit", "MM_View_ByIP", "MM_View_ByBuilding"}) {
+    const auto* action = form.findChild<QAction*>(name);
+    if (action != nullptr && action->isEnabled()) enabled << QString(name).section('_', 2);
+  }
+  return enabled.join(' ');
+}
+
+void Trigger(const TDM_MainForm& form, const char* name) {
+  auto* action = form.findChild<QAction*>(name);
+  QVERIFY2(action != nullptr, name);
+  action->trigger();
+}
+
+QString WriteProject(const QString& folder, const std::string& name) {
+  TNewProjectPlan plan;
+  plan.Name = name;
+  plan.CSCount = 1;
+  plan.DSIMCount = 2;
+  const QString fileName = folder + "/" + QString::fromStdString(name) + ".pf";
+  GetProjectData(plan)->SaveToFile(fileName.toStdString());
+  return fileName;
+}
+
+std::string ProjectNameInFile(const QString& fileName) {
+  TProject project;
+  project.LoadFromFile(fileName.toStdString());
+  return project.Name;
+}
+
+}  // namespace
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+ private slots:
+  void menuStatesFollowTheProject();
+  void saveQuestionOnExit_data();
+  void saveQuestionOnExit();
+  void newProjectMakesAndSavesThePlannedProject();
+  void aFileThatDoesNotLoadLeavesNoProjectOpen();
+  void openingByBuildingBuildsTheBuildingTree();
+  void languageSwitchRecaptionsMenusAndTree();
+  void logSwitchStartsTheLogAnew();
+  void discoveryStartsOnceAndReportsABusyPort();
+  void discoveryRunsFromFirstActivationUntilClose();
+  void missingCatalogueNamesTheFile();
+};
+
+void TestMainForm::menuStatesFollowTheProject() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  TDM_MainForm form;
+  QCOMPARE(EnabledItems(form), QString("New Open Exit"));
+
+  QVERIFY(form.OpenProjectFile(WriteProject(installation.ProjectDir(), "Tower")));
+  QCOMPARE(EnabledItems(form), QString("Close SaveAs Exit ByIP ByBuilding"));  // Save only after a change
+
+  form.WorkFrame()->ProjectChange();
+  QCOMPARE(EnabledItems(form), QString("Close Save SaveAs Exit ByIP ByBuilding"));
+
+  Trigger(form, "MM_File_Save");
+  QCOMPARE(EnabledItems(form), QString("Close SaveAs Exit ByIP ByBuilding"));
+
+  Trigger(form, "MM_File_Close");
+  QCOMPARE(EnabledItems(form), QString("New Open Exit"));
+  QVERIFY(user.Messages.empty());  // nothing unsaved: no question
+}
+
+void TestMainForm::saveQuestionOnExit_data() {
+  QTest::addColumn<TMsgButton>("answer");
+  QTest::addColumn<bool>("closed");
+  QTest::addColumn<QString>("nameInFile");
+  QTest::newRow("Yes saves and exits") << TMsgButton::Yes << true << "Renamed";
+  QTest::newRow("No exits without saving") << TMsgButton::No << true << "Tower";
+  QTest::newRow("Cancel keeps program and project") << TMsgButton::Cancel << false << "Tower";
+}
+
+void TestMainForm::saveQuestionOnExit() {
+  QFETCH(TMsgButton, answer);
+  QFETCH(bool, closed);
+  QFETCH(QString, nameInFile);
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  const QString fileName = WriteProject(installation.ProjectDir(), "Tower");
+  TDM_MainForm form;
+  form.show();
+  QVERIFY(form.OpenProjectFile(fileName));
+  form.WorkFrame()->Project()->Name = "Renamed";
+  form.WorkFrame()->ProjectChange();
+
+  user.Answers = {answer};
+  QCOMPARE(form.close(), closed);
+  QCOMPARE(user.MessageTexts(), QStringList{"This project has been modified. Do you want to save it?"});
+  QCOMPARE(user.Messages[0].Kind, TMsgKind::YesNoCancel);
+  QCOMPARE(QString::fromStdString(ProjectNameInFile(fileName)), nameInFile);
+  QCOMPARE(form.isVisible(), !closed);
+  if (!closed) {
+    QVERIFY(form.WorkFrame() != nullptr);
+    QVERIFY(form.WorkFrame()->Modifyed());
+    QCOMPARE(form.WorkFrame()->Project()->Name, std::string("Renamed"));
+  }
+}
+
+void TestMainForm::newProjectMakesAndSavesThePlannedProject() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  const QString fileName = installation.ProjectDir() + "/Site.pf";
+  user.FileNames = {fileName};
+  user.Windows.push_back([](TBaseForm& window) {
+    window.findChild<QLineEdit*>("Edit_Name")->setText("Site");
+    window.findChild<QSpinBox*>("Edit_CSCount")->setValue(2);
+    window.findChild<QSpinBox*>("Edit_GUCount")->setValue(1);
+    window.findChild<QSpinBox*>("Edit_DSIMCount")->setValue(3);
+    window.findChild<QPushButton*>("Btn_Save")->click();
+    return window.result();
+  });
+  TDM_MainForm form;
+  Trigger(form, "MM_File_New");
+
+  QCOMPARE(user.FileDialogs.size(), size_t(1));
+  QCOMPARE(user.FileDialogs[0].Folder, installation.ProjectDir());
+  QCOMPARE(user.FileDialogs[0].Filter, QString("Project File|*.pf|All File|*.*"));
+  QVERIFY(form.WorkFrame() != nullptr);
+  QVERIFY(!form.WorkFrame()->Modifyed());  // saved at once
+  TProject saved;
+  QVERIFY(saved.LoadFromFile(fileName.toStdString()));
+  QCOMPARE(saved.Name, std::string("Site"));
+  QCOMPARE(saved.IPNodes.Count(), 6);
+  QCOMPARE(form.WorkFrame()->ProjectTree()->topLevelItem(0)->childCount(), 6);
+  QCOMPARE(EnabledItems(form), QString("Close SaveAs Exit ByIP ByBuilding"));
+}
+
+void TestMainForm::aFileThatDoesNotLoadLeavesNoProjectOpen() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  const QString fileName = installation.ProjectDir() + "/broken.pf";
+  const std::string broken =
+      "<?xml version=\"1.0\"?><Root FileType=\"RQ-Project\"><Project Name=\"X\"/>"
+      "<IPNodes><IPNode NodeID=\"seven\"/></IPNodes></Root>";
+  QVERIFY(!WriteFileAtomic(fileName.toStdString(), broken));
+  TDM_MainForm form;
+  user.FileNames = {fileName};
+  Trigger(form, "MM_File_Open");
+  QVERIFY(form.WorkFrame() == nullptr);
+  QCOMPARE(EnabledItems(form), QString("New Open Exit"));
+  QCOMPARE(user.Messages.size(), size_t(1));
+  QCOMPARE(user.Messages[0].Kind, TMsgKind::Error);
+  QVERIFY2(user.Messages[0].Text.contains("broken.pf"), qPrintable(user.Messages[0].Text));
+
+  QVERIFY(!form.OpenProjectFile(installation.ProjectDir() + "/missing.pf"));
+  QVERIFY(form.WorkFrame() == nullptr);
+  QVERIFY(user.Messages.back().Text.contains("missing.pf"));
+}
+
+void TestMainForm::openingByBuildingBuildsTheBuildingTree() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  TDM_MainForm form;
+  Trigger(form, "MM_View_ByBuilding");
+  QVERIFY(form.OpenProjectFile(WriteProject(installation.ProjectDir(), "Tower")));
+  QCOMPARE(form.WorkFrame()->ViewType(), pvtBuilding);
+  const QTreeWidgetItem* root = form.WorkFrame()->ProjectTree()->topLevelItem(0);
+  QCOMPARE(root->childCount(), 1);
+  QCOMPARE(root->child(0)->text(0), QString("Unassigned"));
+  QCOMPARE(root->child(0)->childCount(), 3);
+
+  Trigger(form, "MM_View_ByIP");
+  QCOMPARE(form.WorkFrame()->ViewType(), pvtIP);
+  QCOMPARE(form.WorkFrame()->ProjectTree()->topLevelItem(0)->childCount(), 3);
+}
+
+void TestMainForm::languageSwitchRecaptionsMenusAndTree() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  installation.WriteLangFile("DEU", {"App_Menu_File_New=&Neu", "APP_Language_German=Deutsch",
+                                     "DM_LABEL_UnAssigned=Ohne Gebäude", "DM_LABEL_ProjectProp=Projekt"});
+  installation.WriteLangFile("ENU", {"App_Menu_File_New=&New"});
+  TDM_MainForm form;
+  auto* german = form.findChild<QAction*>("MM_Language_DEU");
+  QVERIFY(german->isVisible());
+  QVERIFY(!form.findChild<QAction*>("MM_Language_FRA")->isVisible());  // no file, no item
+  QVERIFY(form.findChild<QAction*>("MM_Language_ENU")->isChecked());
+  Trigger(form, "MM_View_ByBuilding");
+  QVERIFY(form.OpenProjectFile(WriteProject(installation.ProjectDir(), "Tower")));
+
+  german->trigger();
+  QCOMPARE(form.findChild<QAction*>("MM_File_New")->text(), QString("&Neu"));
+  QCOMPARE(german->text(), QString("Deutsch"));
+  QVERIFY(german->isChecked());
+  QVERIFY(!form.findChild<QAction*>("MM_Language_ENU")->isChecked());
+  const QTreeWidgetItem* root = form.WorkFrame()->ProjectTree()->topLevelItem(0);
+  QCOMPARE(root->child(0)->text(0), QString("Ohne Gebäude"));
+  QVERIFY(form.WorkFrame()->ContentFrame()->findChild<QTabWidget*>()->tabText(0) == "Projekt");
+  QFile settings(installation.BinDir() + "/kv-zerevur.ini");
+  QVERIFY(settings.open(QIODevice::ReadOnly));
+  QVERIFY(settings.readAll().contains("Language=DEU"));
+
+  form.findChild<QAction*>("MM_Language_ENU")->trigger();
+  QCOMPARE(form.findChild<QAction*>("MM_File_New")->text(), QString("&New"));
+  // A key the English file lacks keeps the German text: texts are not reset on a switch.
+  QCOMPARE(root->child(0)->text(0), QString("Ohne Gebäude"));
+  QVERIFY(user.Messages.empty());
+}
+
+void TestMainForm::logSwitchStartsTheLogAnew() {
+  test::TTestInstallation installation;
+  const QString logFile = installation.BinDir() + "/translog.txt";
+  QVERIFY(!WriteFileAtomic(logFile.toStdString(), "previous run\r\n"));
+  TDM_MainForm form;
+  auto* enableLog = form.findChild<QAction*>("Btn_EnableLog");
+  QVERIFY(enableLog->isChecked());
+  QCOMPARE(QFile(logFile).size(), 0);  // each run starts the file anew
+
+  net::WriteLog("a line");
+  QVERIFY(QFile(logFile).size() > 0);
+  enableLog->trigger();
+  QVERIFY(!enableLog->isChecked());
+  QVERIFY(!net::IsLogOpen());
+  net::WriteLog("not written");
+  enableLog->trigger();
+  QVERIFY(enableLog->isChecked());
+  QVERIFY(net::IsLogOpen());
+  QCOMPARE(QFile(logFile).size(), 0);
+}
+
+void TestMainForm::discoveryStartsOnceAndReportsABusyPort() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  net::TUdpSocket occupant;
+  QVERIFY(occupant.Bind(0x7F000001, 0));  // 127.0.0.1, any free port
+  discovery::TSearchConfig config;
+  config.BindAddress = 0x7F000001;
+  config.LocalPort = occupant.LocalPort();
+  TDM_MainForm form;
+  form.SetSearchConfig(config);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QTRY_COMPARE(user.MessageTexts(), QStringList{"Bind Search Port Error!"});
+  QCOMPARE(user.Messages[0].Kind, TMsgKind::Info);
+
+  // A second activation does not try again.
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QApplication::setActiveWindow(&form);
+  QTest::qWait(50);
+  QCOMPARE(user.Messages.size(), size_t(1));
+  QVERIFY(discovery::NodeSearchThread() == nullptr);
+}
+
+void TestMainForm::discoveryRunsFromFirstActivationUntilClose() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  discovery::TSearchConfig config;
+  config.BindAddress = 0x7F000001;
+  config.LocalPort = 0;
+  TDM_MainForm form;
+  form.SetSearchConfig(config);
+  QVERIFY(discovery::NodeSearchThread() == nullptr);  // not before the window is active
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QTRY_VERIFY(discovery::NodeSearchThread() != nullptr);
+  QVERIFY(form.close());
+  QVERIFY(discovery::NodeSearchThread() == nullptr);
+  QVERIFY(user.Messages.empty());
+}
+
+void TestMainForm::missingCatalogueNamesTheFile() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  QVERIFY(!RunAction([] { TDM_MainForm::LoadDeviceLibrary(); }));
+  QCOMPARE(user.Messages.size(), size_t(1));
+  QVERIFY2(user.Messages[0].Text.contains("DataType.xml"), qPrintable(user.Messages[0].Text));
+}
+
+KVZ_UI_TEST_MAIN(TestMainForm)
+#include "test_mainform.moc"
