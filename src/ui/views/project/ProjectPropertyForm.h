@@ -4,11 +4,9 @@
 
 #include "app/BaseFormUnit.h"
 #include "project/ProjectPlan.h"
+#include "views/project/ProjectPropertyControls.h"
 
-class QCheckBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -33,24 +31,17 @@ class TProjectPropertyForm : public TBaseForm {
   void Btn_SaveClick();
   QSpinBox* NewSpin(const char* name, int maximum, int value);
 
-  QLabel* Label_Name = nullptr;
-  QLabel* Label_Description = nullptr;
-  QLabel* Label_Mark = nullptr;
+  TProjectPropertyControls FControls;
   QLabel* Label_CSCount = nullptr;
   QLabel* Label_GUCount = nullptr;
   QLabel* Label_DSIMCount = nullptr;
   QLabel* Label_IPSeg = nullptr;
-  QLineEdit* Edit_Name = nullptr;
-  QPlainTextEdit* Memo_Description = nullptr;
-  QPlainTextEdit* Memo_Mark = nullptr;
   QSpinBox* Edit_CSCount = nullptr;
   QSpinBox* Edit_GUCount = nullptr;
   QSpinBox* Edit_DSIMCount = nullptr;
   QSpinBox* Edit_IP1 = nullptr;
   QSpinBox* Edit_IP2 = nullptr;
   QSpinBox* Edit_IP3 = nullptr;
-  QCheckBox* CheckBox_UnicodeEnable = nullptr;
-  QCheckBox* CheckBox_RightAlignCode = nullptr;
   QPushButton* Btn_Save = nullptr;
   QPushButton* Btn_Cancel = nullptr;
 };

@@ -1,11 +1,7 @@
 #pragma once
 
 #include "app/BaseContentFrameUnit.h"
-
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
+#include "views/project/ProjectPropertyControls.h"
 
 namespace kvz::ui {
 
@@ -21,17 +17,8 @@ class TProjectPropertyFrame : public TBaseContentFrame {
   // Writes the changed values back and reports the change, so the project is marked modified.
   void QueryLeave() override;
 
-  bool Modified() const { return FModified; }
-
  private:
-  QLabel* Label_Name = nullptr;
-  QLabel* Label_Description = nullptr;
-  QLabel* Label_Mark = nullptr;
-  QLineEdit* Edit_Name = nullptr;
-  QPlainTextEdit* Memo_Description = nullptr;
-  QPlainTextEdit* Memo_Mark = nullptr;
-  QCheckBox* CheckBox_UnicodeEnable = nullptr;
-  QCheckBox* CheckBox_RightAlignCode = nullptr;
+  TProjectPropertyControls FControls;
   bool FModified = false;
   bool FLoading = false;
 };

@@ -7,10 +7,13 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "project/ProjectText.h"
 #include "views/project/ProjectContentFrame.h"
 
 namespace kvz::ui {
