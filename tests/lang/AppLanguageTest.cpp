@@ -104,6 +104,35 @@ TEST_F(AppLanguageTest, SwitchKeepsTextsTheNewFileLacks) {
   EXPECT_EQ(FManager.GetCurrLangCode(), "ITA");
 }
 
+TEST_F(AppLanguageTest, SingleSteps) {
+  EXPECT_TRUE(FManager.ChangeLanguage("DEU"));  // before start: no folder, so no file is touched
+  EXPECT_EQ(FManager.GetCurrLangCode(), "ENU");
+
+  WriteLangFile("ITA",
+                "APP_Language_Italian=Italiano\nDB_No=No!\nDM_Btn_Add=Aggiungi\nAPP_DateFormat=yyyy\n");
+  ASSERT_TRUE(FManager.LoadLangFile(FFolder / "kv-zerevur.ITA"));
+  EXPECT_FALSE(FManager.LoadLangFile(FFolder / "kv-zerevur.ESP"));  // the Italian list stays
+
+  std::string text = "kept";
+  FManager.ReadLangText("DM_BTN_ADD", text);
+  EXPECT_EQ(text, "Aggiungi");
+  FManager.ReadLangText("DM_Btn_Edit", text);
+  EXPECT_EQ(text, "Aggiungi");
+
+  // Each family reads only its own keys.
+  FManager.ReadDBTexts();
+  EXPECT_EQ(FManager.Text(langkey::DB_No), "No!");
+  EXPECT_EQ(FManager.Text(langkey::DM_Btn_Add), "Add");
+  EXPECT_EQ(FManager.Catalogue()[6].DisplayName, "Italian");
+  FManager.ReadAppTexts();
+  EXPECT_EQ(FManager.Catalogue()[6].DisplayName, "Italiano");
+  EXPECT_EQ(FManager.FormatSettings().ShortDateFormat, "mm-dd-yyyy");
+  FManager.ApplyFormatSettings();
+  EXPECT_EQ(FManager.FormatSettings().ShortDateFormat, "yyyy");
+  FManager.ReadDMTexts();
+  EXPECT_EQ(FManager.Text(langkey::DM_Btn_Add), "Aggiungi");
+}
+
 TEST_F(AppLanguageTest, SwitchRewritesTheSettingsFileKeepingOtherLines) {
   WriteSettings("CodePage=CP1252\r\nWindow=\x81max\r\nlanguage=DEU\r\n");
   Start();

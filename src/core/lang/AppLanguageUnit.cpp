@@ -51,6 +51,19 @@ struct TTextTable {
     Defs.insert(Defs.end(), family.begin(), family.end());
   }
 
+  // The first and one past the last index of a family.
+  std::pair<size_t, size_t> Range(TLanguageManager::TFamily family) const {
+    switch (family) {
+      case TLanguageManager::TFamily::DB:
+        return {0, AppFirst};
+      case TLanguageManager::TFamily::App:
+        return {AppFirst, DMFirst};
+      case TLanguageManager::TFamily::DM:
+        break;
+    }
+    return {DMFirst, Defs.size()};
+  }
+
   std::optional<size_t> Find(std::string_view key) const {
     auto found = IndexOfKey.find(UpperCase(key));
     if (found == IndexOfKey.end()) return std::nullopt;
@@ -164,6 +177,8 @@ std::optional<std::string> TLanguageManager::ChangeLanguage(std::string_view cod
   std::filesystem::path langFile, settingsFile;
   {
     std::lock_guard guard(FLock);
+    // Without the executable's folder and name the files would land in whatever folder is current.
+    if (FBaseName.empty()) return std::string("The language cannot change before the program has started it");
     langFile = LangFilePath(FFolder, FBaseName, kCatalogue[*index].Code);
     settingsFile = SettingsFilePath(FFolder, FBaseName);
   }
@@ -196,18 +211,17 @@ void TLanguageManager::ReadLangText(std::string_view key, std::string& text) con
 
 void TLanguageManager::ReadDBTexts() {
   std::lock_guard guard(FLock);
-  ReadFamily(0, Table().AppFirst);
+  ReadFamily(TFamily::DB);
 }
 
 void TLanguageManager::ReadAppTexts() {
   std::lock_guard guard(FLock);
-  ReadFamily(Table().AppFirst, Table().DMFirst - Table().AppFirst);
-  RefreshDisplayNames();
+  ReadFamily(TFamily::App);
 }
 
 void TLanguageManager::ReadDMTexts() {
   std::lock_guard guard(FLock);
-  ReadFamily(Table().DMFirst, Table().Defs.size() - Table().DMFirst);
+  ReadFamily(TFamily::DM);
 }
 
 void TLanguageManager::ApplyFormatSettings() {
@@ -255,14 +269,17 @@ bool TLanguageManager::HasLangFile(std::string_view code) const {
   return std::filesystem::is_regular_file(LangFilePath(FFolder, FBaseName, kCatalogue[*index].Code), error);
 }
 
-void TLanguageManager::ReadFamily(size_t first, size_t count) {
-  for (size_t i = first; i < first + count; ++i)
+void TLanguageManager::ReadFamily(TFamily family) {
+  const auto [first, end] = Table().Range(family);
+  for (size_t i = first; i < end; ++i)
     if (std::optional<std::string> value = FKeyList.Value(Table().Defs[i].Key)) FTexts[i] = std::move(*value);
+  if (family == TFamily::App) RefreshDisplayNames();
 }
 
 void TLanguageManager::ReadAllFamilies() {
-  ReadFamily(0, Table().Defs.size());
-  RefreshDisplayNames();
+  ReadFamily(TFamily::DB);
+  ReadFamily(TFamily::App);
+  ReadFamily(TFamily::DM);
 }
 
 void TLanguageManager::RefreshDisplayNames() {

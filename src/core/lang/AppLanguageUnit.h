@@ -150,6 +150,9 @@ std::string OsLangCode();
 // Every member may be called from any thread; a language switch is seen whole or not at all.
 class TLanguageManager {
  public:
+  // The families of named texts, read in this order.
+  enum class TFamily { DB, App, DM };
+
   TLanguageManager();
 
   // The start-up sequence, given the executable's folder and base name ("kv-zerevur"): the settings file's
@@ -188,7 +191,8 @@ class TLanguageManager {
   bool HasLangFile(std::string_view code) const;
 
  private:
-  void ReadFamily(size_t first, size_t count);
+  // The APP_* family also refreshes the display names.
+  void ReadFamily(TFamily family);
   void ReadAllFamilies();
   void RefreshDisplayNames();
   void ApplyFormatLocked();
