@@ -14,6 +14,7 @@
 #include "app/AppStyle.h"
 #include "app/Application.h"
 #include "app/DMMainFormUnit.h"
+#include "app/DeviceLibrary.h"
 #include "lang/AppLanguageUnit.h"
 
 namespace {
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
 
   TDM_MainForm form;
   // Without its catalogues the program cannot describe any device: it says which file is wrong and ends.
-  if (!RunAction([] { TDM_MainForm::LoadDeviceLibrary(); })) return 1;
+  if (!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); })) return 1;
   form.show();
   if (!parser.positionalArguments().isEmpty()) form.OpenProjectFile(parser.positionalArguments().first());
   if (parser.isSet(screenshot)) TakeScreenshot(form, parser.value(screenshot));

@@ -9,7 +9,9 @@
 #include <QTreeWidget>
 
 #include "UiTestSupport.h"
+#include "app/AppPath.h"
 #include "app/DMMainFormUnit.h"
+#include "app/DeviceLibrary.h"
 #include "common/FileUtil.h"
 #include "lang/AppLanguageUnit.h"
 #include "net/LogUnit.h"
@@ -183,8 +185,12 @@ void TestMainForm::openingByBuildingBuildsTheBuildingTree() {
   test::TTestInstallation installation;
   test::TScriptedUser user;
   TDM_MainForm form;
+  const QString fileName = WriteProject(installation.ProjectDir(), "Tower");
+  QVERIFY(form.OpenProjectFile(fileName));
   Trigger(form, "MM_View_ByBuilding");
-  QVERIFY(form.OpenProjectFile(WriteProject(installation.ProjectDir(), "Tower")));
+  Trigger(form, "MM_File_Close");
+  QVERIFY(!form.findChild<QAction*>("MM_View_ByBuilding")->isEnabled());
+  QVERIFY(form.OpenProjectFile(fileName));
   QCOMPARE(form.WorkFrame()->ViewType(), pvtBuilding);
   const QTreeWidgetItem* root = form.WorkFrame()->ProjectTree()->topLevelItem(0);
   QCOMPARE(root->childCount(), 1);
@@ -207,8 +213,8 @@ void TestMainForm::languageSwitchRecaptionsMenusAndTree() {
   QVERIFY(german->isVisible());
   QVERIFY(!form.findChild<QAction*>("MM_Language_FRA")->isVisible());  // no file, no item
   QVERIFY(form.findChild<QAction*>("MM_Language_ENU")->isChecked());
-  Trigger(form, "MM_View_ByBuilding");
   QVERIFY(form.OpenProjectFile(WriteProject(installation.ProjectDir(), "Tower")));
+  Trigger(form, "MM_View_ByBuilding");
 
   german->trigger();
   QCOMPARE(form.findChild<QAction*>("MM_File_New")->text(), QString("&Neu"));
@@ -254,6 +260,7 @@ void TestMainForm::discoveryStartsOnceAndReportsABusyPort() {
   test::TTestInstallation installation;
   test::TScriptedUser user;
   net::TUdpSocket occupant;
+  QVERIFY(occupant.Open());
   QVERIFY(occupant.Bind(0x7F000001, 0));  // 127.0.0.1, any free port
   discovery::TSearchConfig config;
   config.BindAddress = 0x7F000001;
@@ -295,7 +302,7 @@ void TestMainForm::discoveryRunsFromFirstActivationUntilClose() {
 void TestMainForm::missingCatalogueNamesTheFile() {
   test::TTestInstallation installation;
   test::TScriptedUser user;
-  QVERIFY(!RunAction([] { TDM_MainForm::LoadDeviceLibrary(); }));
+  QVERIFY(!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); }));
   QCOMPARE(user.Messages.size(), size_t(1));
   QVERIFY2(user.Messages[0].Text.contains("DataType.xml"), qPrintable(user.Messages[0].Text));
 }

@@ -13,8 +13,6 @@
 #include "app/AppPath.h"
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
-#include "library/Catalogues.h"
-#include "library/ViewManager.h"
 #include "net/LogUnit.h"
 #include "views/project/ProjectPropertyForm.h"
 
@@ -60,13 +58,6 @@ TDM_MainForm::~TDM_MainForm() {
     delete FWorkFrame;
   }
   net::CloseLog();
-}
-
-void TDM_MainForm::LoadDeviceLibrary() {
-  const std::filesystem::path& folder = AppPath().LibDir;
-  Catalogues().LoadFromFolder(folder);
-  ViewManager().SetFileName(folder / "DevList.xml");
-  if (std::filesystem::exists(folder / "DevList.xml")) ViewManager().Load();
 }
 
 QAction* TDM_MainForm::NewAction(const char* name, const std::function<void()>& onTrigger) {

@@ -25,10 +25,6 @@ class TDM_MainForm : public QMainWindow {
   explicit TDM_MainForm(QWidget* parent = nullptr);
   ~TDM_MainForm() override;
 
-  // Loads the device library from the library folder. A missing or broken catalogue raises an error that
-  // names the file; the program then does not start.
-  static void LoadDeviceLibrary();
-
   // Where the discovery listener binds when the window is first activated (tests use a free port).
   void SetSearchConfig(const discovery::TSearchConfig& config) { FSearchConfig = config; }
 

@@ -10,6 +10,7 @@
 #include "app/FileDialogUnit.h"
 #include "app/PagePos.h"
 #include "app/UiText.h"
+#include "common/CodePage.h"
 #include "common/FileUtil.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
@@ -111,7 +112,7 @@ void TProjectContentFrame::Btn_ExportNameListClick() {
   const QString fileName =
       AskFileName({TFileDialogKind::Save, NameListFolder(), kNameListFile, kNameListFilter, "csv"});
   if (fileName.isEmpty()) return;
-  if (auto error = WriteFileAtomic(fileName.toStdString(), NameListBytes(FProject->GenExportRoomTable())))
+  if (auto error = WriteFileAtomic(fileName.toStdString(), ToCodePage(FProject->GenExportRoomTable())))
     ShowError(QString::fromStdString(*error));
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// The device library of the run: the catalogues (kvz::Catalogues) and the view library, loaded once when
+// the main window is created. Afterwards the catalogues are only read; the view library changes only
+// through the device library window.
+
+#include <filesystem>
+
+#include "library/Catalogues.h"
+#include "library/ViewManager.h"
+
+namespace kvz::ui {
+
+TViewManager& ViewLibrary();
+
+// Loads PCViewType.xml, DataType.xml, Permission.xml and CusLabel.ini, then DevList.xml when it exists.
+// A missing or broken catalogue raises an error that names the file.
+void LoadDeviceLibrary(const std::filesystem::path& folder);
+
+}  // namespace kvz::ui
