@@ -63,6 +63,7 @@ class TestMainForm : public QObject {
   Q_OBJECT
  private slots:
   void menuStatesFollowTheProject();
+  void saveTakesTheEditsOfTheShownPage();
   void saveQuestionOnExit_data();
   void saveQuestionOnExit();
   void newProjectMakesAndSavesThePlannedProject();
@@ -93,6 +94,29 @@ void TestMainForm::menuStatesFollowTheProject() {
   Trigger(form, "MM_File_Close");
   QCOMPARE(EnabledItems(form), QString("New Open Exit"));
   QVERIFY(user.Messages.empty());  // nothing unsaved: no question
+}
+
+void TestMainForm::saveTakesTheEditsOfTheShownPage() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  const QString fileName = WriteProject(installation.ProjectDir(), "Tower");
+  TDM_MainForm form;
+  QVERIFY(form.OpenProjectFile(fileName));
+  form.WorkFrame()->ContentFrame()->findChild<QLineEdit*>("Edit_Name")->setText("Renamed");
+  QVERIFY(form.findChild<QAction*>("MM_File_Save")->isEnabled());
+  Trigger(form, "MM_File_Save");
+  QCOMPARE(ProjectNameInFile(fileName), std::string("Renamed"));
+  QVERIFY(!form.findChild<QAction*>("MM_File_Save")->isEnabled());
+
+  // Save As writes the pending edits to the new file and goes on with it.
+  form.WorkFrame()->ContentFrame()->findChild<QLineEdit*>("Edit_Name")->setText("Copy");
+  user.FileNames = {installation.ProjectDir() + "/Copy.pf"};
+  Trigger(form, "MM_File_SaveAs");
+  QCOMPARE(user.FileDialogs[0].FileName, QString("Tower.pf"));
+  QCOMPARE(user.FileDialogs[0].Folder, installation.ProjectDir());
+  QCOMPARE(ProjectNameInFile(installation.ProjectDir() + "/Copy.pf"), std::string("Copy"));
+  QCOMPARE(ProjectNameInFile(fileName), std::string("Renamed"));
+  QCOMPARE(form.WorkFrame()->FileName(), installation.ProjectDir() + "/Copy.pf");
 }
 
 void TestMainForm::saveQuestionOnExit_data() {

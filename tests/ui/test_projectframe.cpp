@@ -307,17 +307,20 @@ void TestProjectFrame::propertyTabWritesBackWhenLeft() {
   page->findChild<QLineEdit*>("Edit_Name")->setText("Renamed");
   page->findChild<QCheckBox*>("CheckBox_UnicodeEnable")->setChecked(true);
   QCOMPARE(f.Project().Name, std::string("Site"));  // nothing written while the tab is shown
+  QVERIFY(f.Project().Modifyed);                    // but Save is offered from the first edit
+  QCOMPARE(changes.count(), 1);
 
   f.Select("1(10.0.0.1)");
   QCOMPARE(f.Project().Name, std::string("Renamed"));
   QVERIFY(f.Project().EnableUnicode);
-  QVERIFY(f.Project().Modifyed);
-  QCOMPARE(changes.count(), 1);
+  QCOMPARE(changes.count(), 2);
   QCOMPARE(f.Frame.ProjectTree()->topLevelItem(0)->text(0), QString("Renamed"));
 
+  f.Project().Modifyed = false;
   f.Select("Renamed");  // showing the values again is no change
   f.Select("1(10.0.0.1)");
-  QCOMPARE(changes.count(), 1);
+  QCOMPARE(changes.count(), 2);
+  QVERIFY(!f.Project().Modifyed);
 }
 
 void TestProjectFrame::nameListImportMarksTheProjectModified() {

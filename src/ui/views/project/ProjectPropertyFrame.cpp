@@ -15,7 +15,13 @@ TProjectPropertyFrame::TProjectPropertyFrame(QWidget* parent) : TBaseContentFram
   FControls.AddTextRows(*layout);
   FControls.AddTickRows(*layout);
 
-  auto changed = [this] { FModified = FModified || !FLoading; };
+  // The first edit already marks the project modified, so Save is offered at once; the values go into
+  // the project when the tab is left or the project saved.
+  auto changed = [this] {
+    if (FLoading || FModified) return;
+    FModified = true;
+    if (FProjectFrame != nullptr) FProjectFrame->ProjectChange();
+  };
   connect(FControls.Edit_Name, &QLineEdit::textChanged, this, changed);
   connect(FControls.Memo_Description, &QPlainTextEdit::textChanged, this, changed);
   connect(FControls.Memo_Mark, &QPlainTextEdit::textChanged, this, changed);
