@@ -70,6 +70,7 @@ class TestMainForm : public QObject {
   void aFileThatDoesNotLoadLeavesNoProjectOpen();
   void openingByBuildingBuildsTheBuildingTree();
   void languageSwitchRecaptionsMenusAndTree();
+  void customLanguageChecksNoItem();
   void logSwitchStartsTheLogAnew();
   void discoveryStartsOnceAndReportsABusyPort();
   void discoveryRunsFromFirstActivationUntilClose();
@@ -257,6 +258,22 @@ void TestMainForm::languageSwitchRecaptionsMenusAndTree() {
   // A key the English file lacks keeps the German text: texts are not reset on a switch.
   QCOMPARE(root->child(0)->text(0), QString("Ohne Gebäude"));
   QVERIFY(user.Messages.empty());
+}
+
+void TestMainForm::customLanguageChecksNoItem() {
+  test::TTestInstallation installation;
+  installation.WriteLangFile("CUS", {"App_Menu_File_New=&Fresh"});
+  installation.WriteLangFile("ENU", {"App_Menu_File_New=&New"});
+  QVERIFY(!WriteFileAtomic((installation.BinDir() + "/kv-zerevur.ini").toStdString(), "Language=cus\r\n"));
+  installation.StartLanguage();
+  TDM_MainForm form;
+  QCOMPARE(form.findChild<QAction*>("MM_File_New")->text(), QString("&Fresh"));
+  QVERIFY(form.findChild<QAction*>("MM_Language_CUS") == nullptr);
+  QVERIFY(form.findChild<QAction*>("MM_Language_ENU")->isVisible());
+  QVERIFY(!form.findChild<QAction*>("MM_Language_ENU")->isChecked());
+  form.findChild<QAction*>("MM_Language_ENU")->trigger();
+  QVERIFY(form.findChild<QAction*>("MM_Language_ENU")->isChecked());
+  QCOMPARE(form.findChild<QAction*>("MM_File_New")->text(), QString("&New"));
 }
 
 void TestMainForm::logSwitchStartsTheLogAnew() {

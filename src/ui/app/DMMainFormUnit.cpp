@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -45,6 +46,8 @@ TDM_MainForm::TDM_MainForm(QWidget* parent) : QMainWindow(parent) {
   BuildToolBar();
   statusBar()->setObjectName("StatusBar");
   resize(1125, 777 + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   ApplyLanguage();
   net::OpenLog(TransferLogPath());
   Btn_EnableLog->setChecked(net::IsLogOpen());
