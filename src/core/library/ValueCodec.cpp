@@ -289,7 +289,8 @@ TBytes EncodeHex(std::string_view display) {
 
 // Four decimal parts 0..255; nothing for another text.
 std::optional<std::vector<int>> ReadDecimalAddress(std::string_view text) {
-  std::vector<std::string_view> parts = SplitText(Trim(text), ".");
+  std::string trimmed = Trim(text);
+  std::vector<std::string_view> parts = SplitText(trimmed, ".");
   if (parts.size() != 4) return std::nullopt;
   std::vector<int> values;
   for (std::string_view part : parts) {
