@@ -178,7 +178,7 @@ TEST(MultiLangLabel, TextFormSplitsEntriesAndKeepsLineBreaks) {
   back.SetLabelStr(text);
   EXPECT_EQ(back, label);
 
-  const std::pair<std::string, std::vector<TLanguageItem>> cases[] = {
+  const std::pair<std::string, std::vector<TMuiltiLangLabel::TLanguageItem>> cases[] = {
       {"ENU::Hello@@DEU", {{"ENU", "Hello"}}},  // a piece without "::" is dropped
       {"ENU::", {{"ENU", ""}}},
       {"", {}},

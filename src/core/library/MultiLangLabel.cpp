@@ -2,6 +2,7 @@
 
 #include "LibraryXml.h"
 #include "common/MyUtilityUnit.h"
+#include "lang/AppLanguageUnit.h"
 
 namespace kvz {
 
@@ -53,6 +54,10 @@ void TMuiltiLangLabel::SetLabels(std::string_view language, std::string_view tex
 std::string TMuiltiLangLabel::Text(std::string_view language) const {
   std::string text = GetLabels(language);
   return text.empty() ? GetLabels(kEnglish) : text;
+}
+
+std::string TMuiltiLangLabel::CurrLangLabel() const {
+  return Text(GetCurrLangCode());
 }
 
 void TMuiltiLangLabel::LoadFromNode(const pugi::xml_node& parent, const char* name) {

@@ -10,20 +10,22 @@
 
 namespace kvz {
 
-struct TLanguageItem {
-  std::string Language;  // three-letter code such as "ENU"
-  std::string Text;
-  friend bool operator==(const TLanguageItem&, const TLanguageItem&) = default;
-};
-
 class TMuiltiLangLabel {
  public:
+  struct TLanguageItem {
+    std::string Language;  // three-letter code such as "ENU"
+    std::string Text;
+    friend bool operator==(const TLanguageItem&, const TLanguageItem&) = default;
+  };
+
   // The text for a language code (letter case ignored; the first entry wins); empty when there is none.
   std::string GetLabels(std::string_view language) const;
   // Replaces the text of the first entry with that code, or appends one.
   void SetLabels(std::string_view language, std::string_view text);
   // The text in `language`, or the English text when that one is empty or missing.
   std::string Text(std::string_view language) const;
+  // The text in the program's current language, with the same fall-back.
+  std::string CurrLangLabel() const;
 
   int LabelCount() const { return static_cast<int>(FItems.size()); }
   const std::vector<TLanguageItem>& Items() const { return FItems; }

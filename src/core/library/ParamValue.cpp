@@ -1,6 +1,7 @@
 #include "ParamValue.h"
 
 #include "LibraryXml.h"
+#include "lang/AppLanguageUnit.h"
 
 namespace kvz {
 

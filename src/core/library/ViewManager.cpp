@@ -5,6 +5,7 @@
 #include "Catalogues.h"
 #include "LibraryXml.h"
 #include "common/ObjectID.h"
+#include "lang/AppLanguageUnit.h"
 
 namespace kvz {
 
@@ -18,7 +19,7 @@ TViewChoice ChoiceOf(const TViewFile& entry) {
 }
 }  // namespace
 
-EInvalidViewFile::EInvalidViewFile() : ELibraryError("Invalid device view file!") {}
+EInvalidViewFile::EInvalidViewFile() : ELibraryError(LangText(langkey::DM_ERR_InvalidDeviceView)) {}
 
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

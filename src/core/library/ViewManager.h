@@ -13,7 +13,8 @@
 
 namespace kvz {
 
-// The import was given a file that is not a device view file.
+// The import was given a file that is not a device view file ("Invalid device view file!" in the
+// current language).
 class EInvalidViewFile : public ELibraryError {
  public:
   EInvalidViewFile();
