@@ -158,6 +158,19 @@ def tuning(group, names):
     return result
 
 
+# Entries the two outdoor stations (lobby panel and door station) share.
+CAMERA = ("CameraBrightness", "Camera brightness", "Kamerahelligkeit", "Relative brightness of the camera",
+          "Relative Helligkeit der Kamera")
+HEATER = ("HeaterThreshold", "Heater on below (°C)", "Heizung ein unter (°C)",
+          "Keeps the station free of condensation", "Hält die Station frei von Kondenswasser")
+OUTDOOR_COUNTERS = [
+    ("CallCounter", "Calls made", "Getätigte Rufe", "Counted since the last start",
+     "Seit dem letzten Start gezählt"),
+    ("MicrophoneGain", "Microphone gain", "Mikrofonverstärkung", "Factor 0.5 to 2.0", "Faktor 0,5 bis 2,0"),
+    ("TamperCounter", "Tamper alarms", "Sabotagealarme", "Counted since the last start",
+     "Seit dem letzten Start gezählt"),
+]
+
 DEVICES = [
     ("IPG", "KVZ-IPG200", "Standard gateway", (2, "Gateway", ("Gateway", "Gateway"),
                                                ("Behaviour of the IP gateway", "Verhalten des IP-Gateways")), [
@@ -217,17 +230,11 @@ DEVICES = [
          "Bewohner können nach Namen gewählt werden"),
         ("CallTimeout", "Call timeout (s)", "Rufdauer (s)", "Ringing stops after this time",
          "Klingeln endet nach dieser Zeit", "45", (), ("10", "300")),
-        ("CameraBrightness", "Camera brightness", "Kamerahelligkeit", "Relative brightness of the camera",
-         "Relative Helligkeit der Kamera"),
+        CAMERA,
         ("KeypadBacklight", "Keypad backlight", "Tastaturbeleuchtung", "Relative brightness of the keys",
          "Relative Helligkeit der Tasten"),
-        ("HeaterThreshold", "Heater on below (°C)", "Heizung ein unter (°C)",
-         "Keeps the panel free of condensation", "Hält das Panel frei von Kondenswasser"),
-        ("CallCounter", "Calls made", "Getätigte Rufe", "Counted since the last start",
-         "Seit dem letzten Start gezählt"),
-        ("MicrophoneGain", "Microphone gain", "Mikrofonverstärkung", "Factor 0.5 to 2.0", "Faktor 0,5 bis 2,0"),
-        ("TamperCounter", "Tamper alarms", "Sabotagealarme", "Counted since the last start",
-         "Seit dem letzten Start gezählt"),
+        HEATER,
+        *OUTDOOR_COUNTERS,
         ("DialMode", "Dial mode", "Wahlart", "How a resident is called", "Wie ein Bewohner gerufen wird", "2",
          [("0", "Room number", "Wohnungsnummer"), ("1", "Name list", "Namensliste"), ("2", "Both", "Beides")]),
     ]),
@@ -239,17 +246,11 @@ DEVICES = [
          "Report a door that stays open", "Eine offen stehende Tür melden"),
         ("DoorOpenAlarm", "Door open alarm after (s)", "Tür-offen-Alarm nach (s)",
          "Seconds before an open door raises an alarm", "Sekunden, bis eine offene Tür Alarm auslöst"),
-        ("CameraBrightness", "Camera brightness", "Kamerahelligkeit", "Relative brightness of the camera",
-         "Relative Helligkeit der Kamera"),
+        CAMERA,
         ("ButtonBacklight", "Button backlight", "Tastenbeleuchtung", "Relative brightness of the buttons",
          "Relative Helligkeit der Tasten"),
-        ("HeaterThreshold", "Heater on below (°C)", "Heizung ein unter (°C)",
-         "Keeps the station free of condensation", "Hält die Station frei von Kondenswasser"),
-        ("CallCounter", "Calls made", "Getätigte Rufe", "Counted since the last start",
-         "Seit dem letzten Start gezählt"),
-        ("MicrophoneGain", "Microphone gain", "Mikrofonverstärkung", "Factor 0.5 to 2.0", "Faktor 0,5 bis 2,0"),
-        ("TamperCounter", "Tamper alarms", "Sabotagealarme", "Counted since the last start",
-         "Seit dem letzten Start gezählt"),
+        HEATER,
+        *OUTDOOR_COUNTERS,
         ("RingMode", "Ring mode", "Rufart", "How often the monitor rings", "Wie oft der Monitor klingelt", "0",
          [("0", "Once", "Einmal"), ("1", "Repeated", "Wiederholt"), ("2", "Until answered", "Bis zur Annahme")]),
     ]),
