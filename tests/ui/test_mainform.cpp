@@ -74,7 +74,7 @@ class TestMainForm : public QObject {
   void logSwitchStartsTheLogAnew();
   void discoveryStartsOnceAndReportsABusyPort();
   void discoveryRunsFromFirstActivationUntilClose();
-  void missingCatalogueNamesTheFile();
+  void deviceLibraryLoadsOrNamesTheBrokenFile();
 };
 
 void TestMainForm::menuStatesFollowTheProject() {
@@ -340,10 +340,13 @@ void TestMainForm::discoveryRunsFromFirstActivationUntilClose() {
   QVERIFY(user.Messages.empty());
 }
 
-void TestMainForm::missingCatalogueNamesTheFile() {
+void TestMainForm::deviceLibraryLoadsOrNamesTheBrokenFile() {
   test::TTestInstallation installation;
   test::TScriptedUser user;
-  QVERIFY(!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); }));
+  QVERIFY(RunAction([] { LoadDeviceLibrary(std::filesystem::path(KVZ_SOURCE_DIR) / "Lib"); }));
+  QVERIFY(ViewLibrary().Count() > 0);
+
+  QVERIFY(!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); }));  // an empty library folder
   QCOMPARE(user.Messages.size(), size_t(1));
   QVERIFY2(user.Messages[0].Text.contains("DataType.xml"), qPrintable(user.Messages[0].Text));
 }
