@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "CliContext.h"
+#include "net/LogUnit.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     std::cerr << app.help();
     return ecBadInput;
   }
+  if (!context.Options.LogFile.empty()) kvz::net::OpenLog(context.Options.LogFile);
   try {
     return action->second();
   } catch (const TBadInput& error) {
