@@ -9,6 +9,20 @@ namespace {
 
 using namespace testing;
 
+// Setup request and answer share one layout.
+TBytes SetupDatagram(const char* code, const char* mac) {
+  return Datagram(62, {{0, kMark},
+                       {6, code},
+                       {8, kOldIP},
+                       {12, kIP},
+                       {16, kMask},
+                       {20, kGateway},
+                       {24, mac},
+                       {30, kSerial},
+                       {42, kNodeID},
+                       {44, kDevType}});
+}
+
 struct TBuildCase {
   const char* Name;
   TBytes Built;
@@ -35,38 +49,9 @@ TEST(SwitchDatagram, EveryMessageIsBuiltByteForByte) {
                      {56, kDevType},
                      {74, "03"},
                      {75, "01"}})},
-      {"setup", BuildSetup(node),
-       Datagram(62, {{0, kMark},
-                     {6, "9B01"},
-                     {8, kOldIP},
-                     {12, kIP},
-                     {16, kMask},
-                     {20, kGateway},
-                     {24, kMac},
-                     {30, kSerial},
-                     {42, kNodeID},
-                     {44, kDevType}})},
-      {"setup without MAC", BuildSetup(withoutMac),
-       Datagram(62, {{0, kMark},
-                     {6, "9B01"},
-                     {8, kOldIP},
-                     {12, kIP},
-                     {16, kMask},
-                     {20, kGateway},
-                     {30, kSerial},
-                     {42, kNodeID},
-                     {44, kDevType}})},
-      {"setup answer", BuildSetup(node, TSwitchCode::SetupAnswer),
-       Datagram(62, {{0, kMark},
-                     {6, "9B02"},
-                     {8, kOldIP},
-                     {12, kIP},
-                     {16, kMask},
-                     {20, kGateway},
-                     {24, kMac},
-                     {30, kSerial},
-                     {42, kNodeID},
-                     {44, kDevType}})},
+      {"setup", BuildSetup(node), SetupDatagram("9B01", kMac)},
+      {"setup without MAC", BuildSetup(withoutMac), SetupDatagram("9B01", "000000000000")},
+      {"setup answer", BuildSetup(node, TSwitchCode::SetupAnswer), SetupDatagram("9B02", kMac)},
       {"set node ID", BuildSetNodeID(node, 500, 0x0001518A),
        Datagram(58,
                 {{0, kMark}, {6, "9C02"}, {16, kSerial}, {28, "01F4"}, {30, kDevType}, {54, "0001518A"}})},
