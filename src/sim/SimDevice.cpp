@@ -239,7 +239,8 @@ TSimReply TSimDevice::Upload(uint8_t subCode, std::string_view data) {
                      .Fixed(file.FileName, kFileNameWidth, ' ')
                      .Data());
   }
-  size_t start = static_cast<size_t>(request.U16(2)) * request.U16(4);
+  // Blocks are cut at the device's own block length; the last one is shorter.
+  size_t start = static_cast<size_t>(request.U16(2)) * kUploadBlockSize;
   if (request.U16(4) == 0 || request.U16(4) > kUploadBlockSize || start >= file.Data.size())
     return Reply(0x31, subCode, data, 2, kUnknown);
   TBytes block = file.Data.substr(start, request.U16(4));
