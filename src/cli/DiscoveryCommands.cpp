@@ -89,11 +89,13 @@ uint32_t ParseAddress(const std::string& text, const std::string& what) {
   return *address;
 }
 
-// The search thread of this command, started with the global --bind; its listener is cleared and the
-// thread stopped when the command ends.
+// The search thread of this command, started with the global --bind (and --log); its listener is cleared
+// and the thread stopped when the command ends.
 class TSearchSession {
  public:
-  explicit TSearchSession(const TGlobalOptions& options) {
+  explicit TSearchSession(const TCliContext& context) {
+    context.StartNetwork();
+    const TGlobalOptions& options = context.Options;
     discovery::TSearchConfig config;
     if (!options.Bind.empty()) config.BindAddress = ParseAddress(options.Bind, "bind address");
     FStarted = discovery::StartNodeSearch(config);
@@ -138,7 +140,7 @@ void PrintFound(const TCliContext& context, const TNetIPNode& node) {
 }
 
 int Discover(const TCliContext& context, int seconds) {
-  TSearchSession session(context.Options);
+  TSearchSession session(context);
   if (!session.Started()) return ReportBindFailure();
   TClock::time_point deadline = TClock::now() + std::chrono::seconds(seconds);
   session.Thread().ClearSearchResult();
@@ -183,7 +185,7 @@ int SetIP(const TCliContext& context, TSetIPOptions options) {
   node.FNodeID = static_cast<uint16_t>(options.NodeID);
   CheckIdentity(node);
 
-  TSearchSession session(context.Options);
+  TSearchSession session(context);
   if (!session.Started()) return ReportBindFailure();
   session.Thread().SetupNode(node);
   bool answered = session.Listener().SetupAnswerOf(node, TClock::now() + kAnswerWait).has_value();
@@ -196,7 +198,7 @@ int SetIP(const TCliContext& context, TSetIPOptions options) {
 
 int SetNodeID(const TCliContext& context, const TNetIPNode& node, int newNodeID) {
   CheckIdentity(node);
-  TSearchSession session(context.Options);
+  TSearchSession session(context);
   if (!session.Started()) return ReportBindFailure();
   session.Thread().ModifyNodeID(node, static_cast<uint16_t>(newNodeID));
   std::optional<TCollectingListener::TEvent> answer =

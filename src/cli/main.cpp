@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "CliContext.h"
-#include "net/LogUnit.h"
 
 namespace {
 
@@ -53,7 +52,6 @@ int main(int argc, char** argv) {
     std::cerr << app.help();
     return ecBadInput;
   }
-  if (!context.Options.LogFile.empty()) kvz::net::OpenLog(context.Options.LogFile);
   try {
     return action->second();
   } catch (const TBadInput& error) {
