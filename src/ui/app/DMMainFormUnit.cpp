@@ -60,6 +60,8 @@ TDM_MainForm::~TDM_MainForm() {
     FWorkFrame->disconnect(this);
     delete FWorkFrame;
   }
+  // Also when the program ends without closing the window first.
+  discovery::StopNodeSearch();
   net::CloseLog();
 }
 
