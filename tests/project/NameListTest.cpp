@@ -75,13 +75,13 @@ TEST_F(NameListTest, ImportMatchesByNodeNumberTypeAndID) {
       {"C1,CS,,1,,6,\"Hall, west\"", 1, "Hall, west", &TIPNode::CSNodes, "01"},
       {"C1,CS,,1,,6,Hall, west", 1, "Hall", &TIPNode::CSNodes, "01"},  // cut at the comma
       {"\"D1\",DS,,3,,0,\"Say \"\"hi\"\"\"", 3, "Say \"hi\"", &TIPNode::DSNodes, "01"},
-      {"x,GU,,4,0,1, New gate ", 4, " New gate "},  // GU renames whatever node has it
-      {"x,IP_IM,,3,0,1,Renamed", 3, "Renamed"},
+      {"x,GU,,4,0,1, New gate ", 4, " New gate ", nullptr, ""},  // GU renames whatever node has it
+      {"x,IP_IM,,3,0,1,Renamed", 3, "Renamed", nullptr, ""},
       {"unknown,DS,,4,,1,Nobody", 4, "Door", &TIPNode::DSNodes, "03"},   // no such device
       {"D2,DS,,99,,1,Nobody", 4, "Door", &TIPNode::DSNodes, "03"},       // no such node
       {"C1,DS,,1,,1,Nobody", 1, "Hall, east", &TIPNode::CSNodes, "01"},  // a common station has no DS list
-      {"N4,gu,,4,0,1,Nobody", 4, "Gate"},                                // TYPE is case-sensitive
-      {"N4,GU,,4,0,1", 4, "Gate"},                                       // too few fields
+      {"N4,gu,,4,0,1,Nobody", 4, "Gate", nullptr, ""},                   // TYPE is case-sensitive
+      {"N4,GU,,4,0,1", 4, "Gate", nullptr, ""},                          // too few fields
       {"N5-IM01,IM,,5,01,7,Neu", 5, "Neu", &TIPNode::IMNodes, "01"},
   };
   for (const auto& c : cases) {
