@@ -15,15 +15,10 @@
 #include "app/Application.h"
 #include "app/DMMainFormUnit.h"
 #include "app/DeviceLibrary.h"
+#include "common/AppPath.h"
 #include "lang/AppLanguageUnit.h"
 
 namespace {
-
-std::filesystem::path ExecutablePath(const char* argv0) {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::absolute(argv0) : self;
-}
 
 void TakeScreenshot(kvz::ui::TDM_MainForm& form, const QString& fileName) {
   // Give the window a moment to lay itself out and paint before the picture is taken.
@@ -37,7 +32,7 @@ void TakeScreenshot(kvz::ui::TDM_MainForm& form, const QString& fileName) {
 
 int main(int argc, char** argv) {
   using namespace kvz::ui;
-  InitAppPath(ExecutablePath(argv[0]));
+  InitAppPath(kvz::ExecutableFolder() / std::filesystem::path(argv[0]).filename());
   TApplication app(argc, argv);
   ApplyAppStyle(app);
   kvz::StartLanguage(AppPath().ExeDir, AppPath().ExeFile.stem().string());

@@ -1,6 +1,6 @@
 #include "app/AppPath.h"
 
-#include "common/MyUtilityUnit.h"
+#include "common/AppPath.h"
 
 namespace kvz::ui {
 
@@ -12,8 +12,7 @@ TAppPaths ComputeAppPaths(const std::filesystem::path& exeFile) {
   TAppPaths paths;
   paths.ExeFile = std::filesystem::absolute(exeFile).lexically_normal();
   paths.ExeDir = paths.ExeFile.parent_path();
-  paths.AppDir =
-      SameText(paths.ExeDir.filename().string(), "bin") ? paths.ExeDir.parent_path() : paths.ExeDir;
+  paths.AppDir = ApplicationFolderOf(paths.ExeDir);
   paths.LibDir = paths.AppDir / "Lib";
   paths.ProjectDir = paths.AppDir / "Project";
   return paths;
