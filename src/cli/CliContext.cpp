@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "common/MyUtilityUnit.h"
+#include "net/LogUnit.h"
+#include "net/UDPCmdTransfer.h"
 
 namespace kvz::cli {
 
@@ -13,11 +15,21 @@ std::string JsonQuote(const std::string& text) {
   std::string quoted = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char escape[8];
@@ -45,7 +57,9 @@ TJsonObject& TJsonObject::Add(const std::string& name, long long value) {
   return AddRaw(name, std::to_string(value));
 }
 
-TJsonObject& TJsonObject::Add(const std::string& name, bool value) { return AddRaw(name, value ? "true" : "false"); }
+TJsonObject& TJsonObject::Add(const std::string& name, bool value) {
+  return AddRaw(name, value ? "true" : "false");
+}
 
 CLI::App* TCliContext::AddCommand(CLI::App& parent, const std::string& name, const std::string& description,
                                   std::function<int()> action) {
@@ -68,6 +82,15 @@ std::string TCliContext::LibraryFolder() const {
   return (folder / "Lib").string();
 }
 
+void TCliContext::StartNetwork() const {
+  if (!Options.Bind.empty()) {
+    if (!IsIPv4Text(Options.Bind)) throw TBadInput("--bind: not an IPv4 address: " + Options.Bind);
+    net::TransferManager().SetBindAddress(*ParseIPv4(Options.Bind));
+  }
+  if (!Options.LogFile.empty() && !net::OpenLog(Options.LogFile))
+    throw TBadInput("--log: cannot create " + Options.LogFile);
+}
+
 namespace {
 std::vector<std::pair<int, TCommandFamily>>& Families() {
   static std::vector<std::pair<int, TCommandFamily>> families;
@@ -75,7 +98,9 @@ std::vector<std::pair<int, TCommandFamily>>& Families() {
 }
 }  // namespace
 
-TRegisterFamily::TRegisterFamily(int order, TCommandFamily family) { Families().emplace_back(order, family); }
+TRegisterFamily::TRegisterFamily(int order, TCommandFamily family) {
+  Families().emplace_back(order, family);
+}
 
 void AddAllCommandFamilies(CLI::App& app, TCliContext& context) {
   auto families = Families();

@@ -41,7 +41,9 @@ class TJsonObject {
   TJsonObject& Add(const std::string& name, const char* value) { return Add(name, std::string(value)); }
   TJsonObject& Add(const std::string& name, long long value);
   TJsonObject& Add(const std::string& name, int value) { return Add(name, static_cast<long long>(value)); }
-  TJsonObject& Add(const std::string& name, unsigned value) { return Add(name, static_cast<long long>(value)); }
+  TJsonObject& Add(const std::string& name, unsigned value) {
+    return Add(name, static_cast<long long>(value));
+  }
   TJsonObject& Add(const std::string& name, bool value);
   std::string Text() const { return "{" + FBody + "}"; }
 
@@ -64,6 +66,9 @@ struct TCliContext {
   void Print(const std::string& plainLine, const TJsonObject& json) const;
   // The library folder to use: --lib, or the folder the desktop program would use.
   std::string LibraryFolder() const;
+  // Applies --bind and --log before a command first uses the network; a bad address or a log file that
+  // cannot be created is bad input.
+  void StartNetwork() const;
 };
 
 // A family of commands (one source file each) adds its subcommands through a function registered at

@@ -23,8 +23,9 @@ TEST(TransferLog, LineFormatCodePageAndTruncation) {
   CloseLog();
   WriteLog("not written: logging is off");
   std::string content = *ReadFileBytes(file);
-  std::regex form("\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d  UDP S:192\\.168\\.1\\.20 A1F1\r\n"
-                  "\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d  caf\xE9\r\n");
+  std::regex form(
+      "\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d  UDP S:192\\.168\\.1\\.20 A1F1\r\n"
+      "\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d  caf\xE9\r\n");
   EXPECT_TRUE(std::regex_match(content, form)) << content;
 
   // Opening again starts the file anew.

@@ -25,7 +25,9 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
 
 }  // namespace
 
-TUdpSocket::~TUdpSocket() { Close(); }
+TUdpSocket::~TUdpSocket() {
+  Close();
+}
 
 TUdpSocket::TUdpSocket(TUdpSocket&& other) noexcept
     : FHandle(std::exchange(other.FHandle, -1)), FLastError(other.FLastError) {}
@@ -157,7 +159,9 @@ uint16_t TUdpSocket::LocalPort() const {
   return ntohs(local.sin_port);
 }
 
-std::string TUdpSocket::LastErrorText() const { return std::strerror(FLastError); }
+std::string TUdpSocket::LastErrorText() const {
+  return std::strerror(FLastError);
+}
 
 bool CanBindUdpPort(uint32_t address, uint16_t port) {
   TUdpSocket probe;

@@ -13,10 +13,10 @@ namespace kvz::net {
 inline constexpr uint32_t kAnyAddress = 0;
 
 enum class TReceiveResult {
-  Data,      // a datagram was received
-  Timeout,   // nothing arrived within the receive time-out
-  TooLong,   // a datagram longer than the buffer arrived; its bytes were dropped
-  Error,     // any other receive error (for example one caused by an ICMP message); see LastError
+  Data,     // a datagram was received
+  Timeout,  // nothing arrived within the receive time-out
+  TooLong,  // a datagram longer than the buffer arrived; its bytes were dropped
+  Error,    // any other receive error (for example one caused by an ICMP message); see LastError
 };
 
 class TUdpSocket {

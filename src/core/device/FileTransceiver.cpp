@@ -1,0 +1,233 @@
+#include "FileTransceiver.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "device/FileParse.h"
+#include "net/LogUnit.h"
+
+namespace kvz::device {
+
+// Upgrade-finished notices of one engine. Every transceiver on that engine shares them, so two windows
+// (or two kvz runs in one process) never take each other's notices.
+struct TUpgradeResults {
+  std::mutex Lock;
+  std::vector<std::pair<std::string, int>> List;  // sender address, return code
+};
+
+namespace {
+
+constexpr uint8_t kFileCode = 0x30;
+constexpr uint8_t kUploadCode = 0x31;
+
+TUpgradeResults& UpgradeResultsOf(const net::TUDPCmdTransfer* engine) {
+  static std::mutex lock;
+  static std::map<const net::TUDPCmdTransfer*, std::unique_ptr<TUpgradeResults>> stores;
+  std::lock_guard guard(lock);
+  auto& store = stores[engine];
+  if (!store) store = std::make_unique<TUpgradeResults>();
+  return *store;
+}
+
+// The log line of a download step: the device's code, or what went wrong.
+void LogDownloadStep(const std::string& ip, const char* step, const char* failedStep, uint8_t code) {
+  std::string text = ip + " upgrade " + (code < kFileNoReply ? step : failedStep);
+  if (code < kFileNoReply)
+    text += std::string(" return:") + std::to_string(code);
+  else
+    text += code == kFileNoReply ? " no reply" : " send fail";
+  net::WriteLog(text);
+}
+
+}  // namespace
+
+template <class Reply>
+struct TFileTransceiver::TExchange {
+  std::unique_ptr<TUDPCmd> Cmd;
+  Reply* Answer = nullptr;
+  uint8_t Failure = 0;  // kFileSendFail, kFileNoReply, or 0 with Answer set
+
+  // The reply's code, or the failure.
+  template <class Field>
+  uint8_t CodeOr(Field field) const {
+    return Answer != nullptr ? static_cast<uint8_t>(Answer->*field) : Failure;
+  }
+};
+
+template <class Reply>
+TFileTransceiver::TExchange<Reply> TFileTransceiver::Exchange(net::TBaseParse& packer, uint8_t code,
+                                                              uint8_t subCode, const std::string& ip,
+                                                              int timeOut) {
+  TExchange<Reply> exchange;
+  packer.FDestIP = ip;
+  packer.DoPacking();
+  exchange.Cmd = MakeRequest(packer, code, subCode, timeOut);
+  if (!BlockingSend(*exchange.Cmd, ip)) {
+    exchange.Failure = kFileSendFail;
+    return exchange;
+  }
+  exchange.Answer = ReplyOf<Reply>(*exchange.Cmd);
+  if (exchange.Answer == nullptr) exchange.Failure = kFileNoReply;
+  return exchange;
+}
+
+bool TFileTransceiver::Open() {
+  if (!TDeviceClient::Open()) return false;
+  // Notices wait in the engine's queue until a worker asks, however much else arrives.
+  FTransfer->KeepQueuedCmd(kFileCode, 0x13);
+  FUpgradeResults = &UpgradeResultsOf(FTransfer);
+  return true;
+}
+
+uint8_t TFileTransceiver::Download_Req(const std::string& IP, int ResID, const std::string& FileName,
+                                       const TBytes& MD5Str, int PackLen, uint32_t TotalLen) {
+  TParse_FT_DOWNLOAD_REQ_S packer;
+  packer.FResID = ResID;
+  packer.FTotalLen = TotalLen;
+  packer.FPackLen = PackLen;
+  packer.FMD5Str = MD5Str;
+  packer.FFileName = std::filesystem::path(FileName).filename().string();
+  auto exchange = Exchange<TParse_FT_DOWNLOAD_REQ_R>(packer, kFileCode, 0x01, IP, FTimeouts.TimeOut);
+  uint8_t code = exchange.CodeOr(&TParse_FT_DOWNLOAD_REQ_R::FAgree);
+  LogDownloadStep(IP, "req", "req", code);
+  return code;
+}
+
+uint8_t TFileTransceiver::Download_Trans(const std::string& IP, int ResID, std::string_view Data, int Len,
+                                         int PackNo) {
+  TParse_FT_DOWNLOAD_TRANS_S packer;
+  packer.FResID = ResID;
+  packer.FPackNo = PackNo;
+  packer.FPackData = TBytes(Data.substr(0, static_cast<size_t>(std::max(Len, 0))));
+  packer.FPackLen = static_cast<int>(packer.FPackData.size());
+  auto exchange = Exchange<TParse_FT_DOWNLOAD_TRANS_R>(packer, kFileCode, 0x02, IP, FTimeouts.TimeOut);
+  uint8_t code = exchange.CodeOr(&TParse_FT_DOWNLOAD_TRANS_R::FRetCode);
+  LogDownloadStep(IP, "trans", "trans", code);
+  return code;
+}
+
+uint8_t TFileTransceiver::Download_End(const std::string& IP, int ResID) {
+  TParse_FT_DOWNLOAD_END_S packer;
+  packer.FResID = ResID;
+  auto exchange = Exchange<TParse_FT_DOWNLOAD_END_R>(packer, kFileCode, 0x03, IP, FTimeouts.TimeOut);
+  uint8_t code = exchange.CodeOr(&TParse_FT_DOWNLOAD_END_R::FRetCode);
+  // The failure lines of the end step read "trans", as installers' log readers expect.
+  LogDownloadStep(IP, "end", "trans", code);
+  return code;
+}
+
+bool TFileTransceiver::Download_Cancel(const std::string& IP, int ResID) {
+  TParse_FT_DOWNLOAD_CANCEL_S packer;
+  packer.FResID = ResID;
+  auto exchange = Exchange<TParse_FT_DOWNLOAD_CANCEL_R>(packer, kFileCode, 0x04, IP, FTimeouts.TimeOut);
+  return exchange.Answer != nullptr && exchange.Answer->FRetCode == 0;
+}
+
+uint8_t TFileTransceiver::QueryRes(const std::string& IP, int ResID, TDateTime& ResTime, TBytes& MD5Str) {
+  TParse_FT_QUERY_S packer;
+  packer.FResID = ResID;
+  auto exchange = Exchange<TParse_FT_QUERY_R>(packer, kUploadCode, 0x05, IP, FTimeouts.TimeOut);
+  uint8_t state = exchange.CodeOr(&TParse_FT_QUERY_R::FRetState);
+  if (exchange.Answer != nullptr && state == 0) {
+    MD5Str = exchange.Answer->FMD5str;
+    ResTime = exchange.Answer->FResTime;
+  }
+  return state;
+}
+
+bool TFileTransceiver::Upgrade_Check(const std::string& IP, int ResID, TBytes& MD5Str, uint32_t& FirmSize,
+                                     std::string& Version, int& RetCode) {
+  TParse_FT_Upgrade_CheckVersion_S packer;
+  packer.FResID = ResID;
+  auto exchange = Exchange<TParse_FT_Upgrade_CheckVersion_R>(packer, kFileCode, 0x12, IP, FTimeouts.TimeOut);
+  if (exchange.Answer == nullptr) return false;
+  MD5Str = exchange.Answer->FMD5Str;
+  FirmSize = exchange.Answer->FLength;
+  Version = exchange.Answer->FVersion;
+  RetCode = exchange.Answer->FRetCode;
+  return true;
+}
+
+bool TFileTransceiver::Upgrade_Reboot(const std::string& IP, int ResID, const TBytes& MD5Str, int PackLen,
+                                      uint32_t FirmSize) {
+  TParse_FT_Upgrade_Reboot_S packer;
+  packer.FResID = ResID;
+  packer.FFirmSize = FirmSize;
+  packer.FPackLen = PackLen;
+  packer.FFirmMD5 = MD5Str;
+  auto exchange =
+      Exchange<TParse_FT_Upgrade_Reboot_R>(packer, kFileCode, 0x11, IP, FTimeouts.UpgradeRebootTimeOut);
+  return exchange.Answer != nullptr && exchange.Answer->FRetCode == 0;
+}
+
+void TFileTransceiver::CollectUpgradeResults() {
+  while (std::unique_ptr<TUDPCmd> cmd = FTransfer->PickCmd()) {
+    if (const auto* notice = dynamic_cast<const TParse_FT_Upgrade_Finished_R*>(cmd->FParse.get()))
+      FUpgradeResults->List.emplace_back(cmd->FFromIP, notice->FRetCode);
+  }
+}
+
+int TFileTransceiver::GetUpgradeResult(const std::string& IP) {
+  if (FUpgradeResults == nullptr && !Open()) return -1;
+  std::lock_guard guard(FUpgradeResults->Lock);
+  CollectUpgradeResults();
+  auto& list = FUpgradeResults->List;
+  auto found = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == IP; });
+  if (found == list.end()) return -1;
+  int code = found->second;
+  list.erase(found);
+  return code;
+}
+
+void TFileTransceiver::ClearUpgradeResult(const std::string& IP) {
+  if (FUpgradeResults == nullptr && !Open()) return;
+  std::lock_guard guard(FUpgradeResults->Lock);
+  CollectUpgradeResults();
+  std::erase_if(FUpgradeResults->List, [&](const auto& entry) { return entry.first == IP; });
+}
+
+bool TFileTransceiver::Upload_Req(const std::string& IP, int ResID, std::string& FileName, TBytes& MD5Str,
+                                  int& PackLen, uint32_t& TotalLen) {
+  TParse_FT_UPLOAD_REQ_S packer;
+  packer.FResID = ResID;
+  auto exchange = Exchange<TParse_FT_UPLOAD_REQ_R>(packer, kUploadCode, 0x01, IP, FTimeouts.TimeOut);
+  if (exchange.Answer == nullptr || exchange.Answer->FRetCode != 0) return false;
+  FileName = exchange.Answer->FFileName;
+  MD5Str = exchange.Answer->FMD5Str;
+  PackLen = exchange.Answer->FPackLen;
+  TotalLen = exchange.Answer->FTotalLen;
+  return true;
+}
+
+bool TFileTransceiver::Upload_Trans(const std::string& IP, int ResID, TBytes& PackData, int& RetLen,
+                                    int PackLen, int PackNo) {
+  TParse_FT_Upload_TRANS_S packer;
+  packer.FResID = ResID;
+  packer.FPackNo = PackNo;
+  packer.FPackLen = PackLen;
+  auto exchange = Exchange<TParse_FT_Upload_TRANS_R>(packer, kUploadCode, 0x02, IP, FTimeouts.TimeOut);
+  const auto* reply = exchange.Answer;
+  if (reply == nullptr || reply->FRetCode != 0 || reply->FPackLen != PackLen) return false;
+  PackData = reply->FPackData;
+  RetLen = reply->FPackLen;
+  return true;
+}
+
+bool TFileTransceiver::Upload_End(const std::string& IP, int ResID, int RetCode) {
+  TParse_FT_Upload_END_S packer;
+  packer.FResID = ResID;
+  packer.FRetCode = RetCode;
+  return Exchange<TParse_FT_Upload_END_R>(packer, kUploadCode, 0x03, IP, FTimeouts.TimeOut).Answer != nullptr;
+}
+
+bool TFileTransceiver::Upload_Cancel(const std::string& IP, int ResID) {
+  TParse_FT_Upload_CANCEL_S packer;
+  packer.FResID = ResID;
+  auto exchange = Exchange<TParse_FT_Upload_CANCEL_R>(packer, kUploadCode, 0x04, IP, FTimeouts.TimeOut);
+  return exchange.Answer != nullptr && exchange.Answer->FRetCode == 0;
+}
+
+}  // namespace kvz::device

@@ -1,0 +1,163 @@
+#pragma once
+
+// The transfer engine: one receiving thread on one local UDP port that acknowledges every command it
+// receives and matches acknowledgements and replies to the commands waiting for them; blocking sends with
+// retries (SendCmd) and single sends polled by the caller (SynSendCmd); a queue of commands nobody waited
+// for (PickCmd). One engine per local port, kept by the transfer manager until the program ends.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "net/UDPCmd.h"
+#include "net/UdpSocket.h"
+
+namespace kvz::net {
+
+inline constexpr uint16_t kUtilityPort = 25000;  // online check, reboot, factory reset
+inline constexpr uint16_t kFilePort = 25008;     // properties and file transfers
+
+// The values CheckSynCmdReturn gives.
+enum TSynState : int {
+  ssPending = 0,  // sent, acknowledgement not yet due
+  ssAcked = 1,    // acknowledged, reply not yet due (also: a command the engine does not hold)
+  ssReady = 2,    // outcome ready: FReturnCmd holds the reply, or is empty after an error acknowledgement
+  ssNoAck = 3,    // no acknowledgement within the command's FReplyTimeOut
+  ssNoReply = 4,  // acknowledged, but no reply within the command's FTimeOut
+};
+
+// The waiter of one sent command.
+struct TReplyWait {
+  std::unique_ptr<std::counting_semaphore<10>> FWaitObj;  // SendCmd only
+  TUDPCmd* FCmd = nullptr;                                // not owned
+  uint32_t FSendTick = 0;                                 // SynSendCmd only
+  std::string FIP;
+};
+
+class TUDPCmdTransfer;
+
+// Receives on the engine's port and hands every datagram to the engine, on its own thread.
+class TReceivingThread {
+ public:
+  TReceivingThread(uint32_t bindAddress, uint16_t bindPort, TUDPCmdTransfer& transfer);
+  ~TReceivingThread() { Stop(); }
+  // Binds the socket and starts the thread; false when the port cannot be bound.
+  bool Start();
+  void Stop();
+  bool Running() const { return FRunning; }
+  uint16_t BoundPort() const { return FReceiverSck.LocalPort(); }
+
+ private:
+  void ReceiveLoop();
+  uint32_t FBindAddress;
+  uint16_t FBindPort;
+  TUDPCmdTransfer& FTransfer;
+  TUdpSocket FReceiverSck;
+  std::thread FThread;
+  std::atomic<bool> FRunning{false};
+  std::atomic<bool> FTerminated{false};
+};
+
+class TUDPCmdTransfer {
+ public:
+  // `bindAddress` is the one local address to receive and send on (all addresses by default).
+  explicit TUDPCmdTransfer(uint16_t localPort, uint32_t bindAddress = kAnyAddress);
+  ~TUDPCmdTransfer();
+  TUDPCmdTransfer(const TUDPCmdTransfer&) = delete;
+  TUDPCmdTransfer& operator=(const TUDPCmdTransfer&) = delete;
+
+  // Starts the receiving thread; false when the port cannot be bound.
+  bool Start();
+  void Stop();
+  bool Running() const { return FCmdRecThread != nullptr && FCmdRecThread->Running(); }
+  uint16_t LocalPort() const { return FLocalPort; }
+
+  // Blocking send with up to FSendAttempts transmissions. True when the command was acknowledged, or
+  // answered when it wants a reply (then Cmd.FReturnCmd holds the reply). The caller keeps `cmd`.
+  bool SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP);
+  // One transmission; true when it left. The caller polls CheckSynCmdReturn until 2, 3 or 4, or removes
+  // the command with ClearSynCmd, before it destroys it.
+  bool SynSendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP);
+  int CheckSynCmdReturn(TUDPCmd& cmd);
+  // Forgets these commands wherever the engine still holds them.
+  void ClearSynCmd(const std::vector<const TUDPCmd*>& cmds);
+  // The oldest command that arrived without anyone waiting for it, or none.
+  std::unique_ptr<TUDPCmd> PickCmd();
+  // True when a command to this address is still waiting for its acknowledgement or reply.
+  bool CheckIPBusy(const std::string& ip);
+  // Sends a prepared datagram once and logs it; true when it left.
+  bool Send(const std::string& ip, std::string_view bytes, uint16_t destPort);
+
+  // Handles one received datagram (called on the receiving thread).
+  void ProcessRecvData(std::string_view bytes, const std::string& fromIP);
+
+  // Unsolicited commands with this code stay queued however long the queue grows (up to a hard cap),
+  // because a client collects them later.
+  void KeepQueuedCmd(uint8_t code, uint8_t subCode);
+  void SetMaxQueuedCmds(size_t count);
+  void SetSendAttempts(int attempts) { FSendAttempts = attempts; }
+
+ private:
+  bool OpenSendSocket(TUdpSocket& socket) const;
+  void DoAck(const TUDPCmd& ack);
+  void DoErrorAck(const TUDPCmd& errorAck);
+  bool MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply);
+  void SendAck(const TUDPCmd& cmd);
+  void SendErrorAck(uint16_t cmdID, const std::string& ip);
+  void SendTransportReply(const TBytes& packet, const std::string& ip);
+  void QueueCmd(std::unique_ptr<TUDPCmd> cmd);
+  bool IsKeptCmd(const TUDPCmd& cmd) const;
+  void RemoveWaiter(const TReplyWait* waiter);
+
+  uint16_t FLocalPort;
+  uint16_t FRemotePort;
+  uint32_t FBindAddress;
+  int FSendAttempts = 3;
+  std::unique_ptr<TReceivingThread> FCmdRecThread;
+
+  std::mutex FLock;  // FCmdList
+  std::deque<std::unique_ptr<TUDPCmd>> FCmdList;
+  size_t FMaxQueuedCmds = 1024;
+  std::set<uint16_t> FKeptCodes;
+
+  std::mutex FWaitLock;  // the waiter lists; never held together with FLock
+  std::list<TReplyWait*> FWaitList;
+  std::list<TReplyWait*> FReturnList;
+  std::list<std::unique_ptr<TReplyWait>> FSynWaitList;
+  std::list<std::unique_ptr<TReplyWait>> FSynSendedList;
+  std::list<TUDPCmd*> FSynRetList;
+
+  TUdpSocket FReplySock;  // used by the receiving thread only
+};
+
+class TUDPCmdTransferManager {
+ public:
+  explicit TUDPCmdTransferManager(uint32_t bindAddress = kAnyAddress);
+  ~TUDPCmdTransferManager();
+  // The engine of this local port, made and started on first use; none when the port cannot be bound.
+  TUDPCmdTransfer* GetTransfer(uint16_t bindPort);
+  // The local address new engines bind (kvz --bind); engines made earlier keep theirs.
+  void SetBindAddress(uint32_t address);
+  uint32_t BindAddress() const;
+
+ private:
+  mutable std::mutex FLock;
+  uint32_t FBindAddress;
+  std::vector<std::unique_ptr<TUDPCmdTransfer>> FTransfers;
+};
+
+// The process-wide manager.
+TUDPCmdTransferManager& TransferManager();
+
+bool CanBindPort(uint32_t address, uint16_t port);
+
+}  // namespace kvz::net

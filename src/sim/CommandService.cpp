@@ -1,0 +1,277 @@
+#include "CommandService.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <random>
+#include <thread>
+
+#include "common/MyUtilityUnit.h"
+#include "net/UDPCmd.h"
+#include "net/UdpSocket.h"
+
+namespace kvz::sim {
+
+namespace {
+
+constexpr int kIdleWaitMs = 250;     // how often an idle endpoint looks at its stop request
+constexpr int kNoticeRetryMs = 500;  // a notice is sent again until acknowledged, like the tool does
+constexpr int kNoticeAttempts = 3;
+constexpr size_t kRememberedRequests = 256;
+constexpr uint8_t kDeviceTransCode = 0xF1;
+constexpr size_t kMaxDatagram = 65535;  // download blocks are longer than what the tool receives
+
+uint16_t CodeOf(const net::TUDPCmd& cmd) {
+  return static_cast<uint16_t>(cmd.FCmdCode << 8 | cmd.FSubCode);
+}
+
+}  // namespace
+
+class TCommandEndpoint {
+ public:
+  TCommandEndpoint(std::shared_ptr<TSimDevice> device, uint16_t port)
+      : FDevice(std::move(device)), FPort(port), FRandom(FDevice->Config().Seed + port) {
+    FFaultCounts.resize(FDevice->Config().Faults.size());
+  }
+  ~TCommandEndpoint() { Stop(); }
+
+  bool Start(std::string& error) {
+    std::optional<uint32_t> address = ParseIPv4(FDevice->Config().IP);
+    if (!address || !FSocket.Open() || !FSocket.Bind(*address, FPort)) {
+      error = "cannot bind " + FDevice->Config().IP + ":" + std::to_string(FPort) + ": " +
+              FSocket.LastErrorText();
+      return false;
+    }
+    FThread = std::thread([this] { Run(); });
+    return true;
+  }
+
+  void Stop() {
+    if (!FThread.joinable()) return;
+    FStop = true;
+    FSocket.Shutdown();
+    FThread.join();
+    FSocket.Close();
+  }
+
+ private:
+  // An outgoing datagram due at a tick; a notice is sent again until acknowledged.
+  struct TPending {
+    uint32_t Due;
+    TBytes Packet;
+    uint32_t To;
+    int AttemptsLeft = 1;
+    std::optional<uint16_t> NoticeID;
+  };
+  // What a request was answered with, to answer a retransmission alike without acting twice.
+  struct TAnswered {
+    uint32_t From;
+    uint16_t CmdID;
+    uint16_t Code;
+    std::vector<TBytes> Packets;
+  };
+
+  void Run() {
+    std::string data;
+    while (!FStop) {
+      FSocket.SetReceiveTimeout(WaitMs());
+      uint32_t from = 0;
+      uint16_t fromPort = 0;
+      net::TReceiveResult result = FSocket.ReceiveFrom(data, from, fromPort, kMaxDatagram);
+      if (FStop) break;
+      if (result == net::TReceiveResult::Data && !Lost()) Handle(data, from);
+      SendDue();
+    }
+  }
+
+  int WaitMs() const {
+    int wait = kIdleWaitMs;
+    uint32_t now = GetTick();
+    for (const TPending& pending : FPending)
+      wait = std::min<int>(wait, std::max<int32_t>(static_cast<int32_t>(pending.Due - now), 1));
+    return wait;
+  }
+
+  bool Lost() {
+    int loss = FDevice->Config().LossPercent;
+    return loss > 0 && std::uniform_int_distribution<int>(0, 99)(FRandom) < loss;
+  }
+
+  // The first fault of this kind that applies to the request code.
+  const TSimFault* Fault(TSimFault::TKind kind, uint16_t code) const {
+    for (const TSimFault& fault : FDevice->Config().Faults)
+      if (fault.Kind == kind && fault.Applies(code)) return &fault;
+    return nullptr;
+  }
+
+  // Counting faults act on the first Value occurrences only.
+  bool Counted(TSimFault::TKind kind, uint16_t code) {
+    const auto& faults = FDevice->Config().Faults;
+    for (size_t i = 0; i < faults.size(); ++i) {
+      if (faults[i].Kind != kind || !faults[i].Applies(code)) continue;
+      if (FFaultCounts[i] < faults[i].Value) {
+        ++FFaultCounts[i];
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void SendTo(const TBytes& packet, uint32_t to) {
+    if (!Lost()) FSocket.SendTo(packet, to, FPort);
+  }
+
+  void Handle(std::string_view bytes, uint32_t from) {
+    const std::string fromIP = IPv4ToText(from);
+    std::unique_ptr<net::TUDPCmd> cmd = net::ParseCmdPacket(bytes);
+    if (!cmd) {
+      if (bytes.size() >= 12)
+        SendTo(net::PackTransportReply(net::kErrorAckCode, net::kErrorAckTransCode,
+                                       net::TByteReader(bytes).U16(10), fromIP),
+               from);
+      return;
+    }
+    if (net::IsTransportReply(*cmd)) {
+      if (cmd->FCmdCode == net::kAckCode) Acknowledged(cmd->FCmdID, from);
+      return;
+    }
+    const uint16_t code = CodeOf(*cmd);
+    FDevice->NoteReceived(code, cmd->FCmdID);
+    if (Counted(TSimFault::fkDropIn, code) || Fault(TSimFault::fkNoAck, code)) return;
+    if (Fault(TSimFault::fkErrorAck, code)) {
+      SendTo(net::PackTransportReply(net::kErrorAckCode, net::kErrorAckTransCode, cmd->FCmdID, fromIP), from);
+      return;
+    }
+    if (Replay(from, cmd->FCmdID, code)) return;
+    Answer(*cmd, from, fromIP);
+  }
+
+  bool Replay(uint32_t from, uint16_t cmdID, uint16_t code) {
+    auto same = [&](const TAnswered& a) { return a.From == from && a.CmdID == cmdID && a.Code == code; };
+    auto found = std::find_if(FAnswered.begin(), FAnswered.end(), same);
+    if (found == FAnswered.end()) return false;
+    for (const TBytes& packet : found->Packets) SendTo(packet, from);
+    return true;
+  }
+
+  void Answer(const net::TUDPCmd& cmd, uint32_t from, const std::string& fromIP) {
+    const uint16_t code = CodeOf(cmd);
+    TBytes ack = net::PackTransportReply(net::kAckCode, cmd.FTransCode, cmd.FCmdID, fromIP);
+    TAnswered answered{from, cmd.FCmdID, code, {ack}};
+    std::optional<TSimReply> reply;
+    if (!Fault(TSimFault::fkAckOnly, code)) {
+      const TSimFault* refusal = Fault(TSimFault::fkRefuse, code);
+      reply = FDevice->Execute(cmd.FCmdCode, cmd.FSubCode, cmd.FCmdData, GetTick(),
+                               refusal ? std::optional(refusal->Value) : std::nullopt);
+    }
+    TBytes replyPacket;
+    if (reply) {
+      replyPacket = PackReply(cmd, *reply, fromIP);
+      answered.Packets.push_back(replyPacket);
+    }
+
+    const bool replyFirst = reply && Fault(TSimFault::fkReplyFirst, code);
+    if (replyFirst) SendReply(replyPacket, from, code);
+    if (!Counted(TSimFault::fkDropAck, code)) SendTo(ack, from);
+    if (reply && !replyFirst) SendReply(replyPacket, from, code);
+    if (reply && reply->NoticeAfterMs >= 0) ScheduleNotice(*reply, from, fromIP);
+
+    FAnswered.push_back(std::move(answered));
+    if (FAnswered.size() > kRememberedRequests) FAnswered.pop_front();
+  }
+
+  TBytes PackReply(const net::TUDPCmd& request, const TSimReply& reply, const std::string& toIP) const {
+    const uint16_t code = CodeOf(request);
+    net::TUDPCmd answer;
+    answer.FCmdCode = reply.Code;
+    answer.FSubCode = reply.SubCode;
+    // A reply of another class: the sub code of the next reply in the table.
+    if (Fault(TSimFault::fkWrongClass, code)) ++answer.FSubCode;
+    answer.FCmdID = request.FCmdID;
+    answer.FCmdData = reply.Data;
+    TBytes packet = net::PackCmdPacket(kDeviceTransCode, answer, toIP);
+    if (Fault(TSimFault::fkBadChecksum, code)) packet.back() = static_cast<char>(packet.back() ^ 0x5A);
+    return packet;
+  }
+
+  void SendReply(const TBytes& packet, uint32_t to, uint16_t code) {
+    if (Counted(TSimFault::fkDropReply, code)) return;
+    const int copies = Fault(TSimFault::fkDuplicate, code) ? 2 : 1;
+    if (const TSimFault* delay = Fault(TSimFault::fkDelay, code)) {
+      for (int i = 0; i < copies; ++i)
+        FPending.push_back({GetTick() + static_cast<uint32_t>(delay->Value), packet, to, 1, std::nullopt});
+      return;
+    }
+    for (int i = 0; i < copies; ++i) SendTo(packet, to);
+  }
+
+  void ScheduleNotice(const TSimReply& reply, uint32_t to, const std::string& toIP) {
+    net::TUDPCmd notice;
+    notice.FCmdCode = 0x30;
+    notice.FSubCode = 0x13;
+    notice.FCmdID = ++FNoticeID;
+    notice.FCmdData = reply.NoticeData;
+    FPending.push_back({GetTick() + static_cast<uint32_t>(reply.NoticeAfterMs),
+                        net::PackCmdPacket(kDeviceTransCode, notice, toIP), to, kNoticeAttempts,
+                        notice.FCmdID});
+  }
+
+  void Acknowledged(uint16_t cmdID, uint32_t from) {
+    std::erase_if(FPending, [&](const TPending& p) { return p.NoticeID == cmdID && p.To == from; });
+  }
+
+  void SendDue() {
+    const uint32_t now = GetTick();
+    std::vector<TPending> kept;
+    for (TPending& pending : FPending) {
+      if (static_cast<int32_t>(pending.Due - now) > 0) {
+        kept.push_back(std::move(pending));
+        continue;
+      }
+      SendTo(pending.Packet, pending.To);
+      if (--pending.AttemptsLeft > 0) {
+        pending.Due = now + kNoticeRetryMs;
+        kept.push_back(std::move(pending));
+      }
+    }
+    FPending = std::move(kept);
+  }
+
+  std::shared_ptr<TSimDevice> FDevice;
+  uint16_t FPort;
+  net::TUdpSocket FSocket;
+  std::thread FThread;
+  std::atomic<bool> FStop{false};
+  std::mt19937 FRandom;
+  std::vector<int> FFaultCounts;
+  std::vector<TPending> FPending;
+  std::deque<TAnswered> FAnswered;
+  uint16_t FNoticeID = 0;
+};
+
+TCommandService::TCommandService(std::vector<uint16_t> ports) : FPorts(std::move(ports)) {}
+
+TCommandService::~TCommandService() {
+  Stop();
+}
+
+bool TCommandService::Start(const std::vector<std::shared_ptr<TSimDevice>>& devices, std::string& error) {
+  Stop();
+  for (const auto& device : devices) {
+    for (uint16_t port : FPorts) {
+      auto endpoint = std::make_unique<TCommandEndpoint>(device, port);
+      if (!endpoint->Start(error)) {
+        Stop();
+        return false;
+      }
+      FEndpoints.push_back(std::move(endpoint));
+    }
+  }
+  return true;
+}
+
+void TCommandService::Stop() {
+  FEndpoints.clear();
+}
+
+}  // namespace kvz::sim

@@ -1,0 +1,30 @@
+#pragma once
+
+// The device side of the UDP command protocol: every device listens on its own address on each port,
+// acknowledges, answers through its model, retransmits its own notices until acknowledged, answers a
+// retransmitted request as it answered the first time, and misbehaves as its faults say.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "net/UDPCmdTransfer.h"
+#include "sim/Simulator.h"
+
+namespace kvz::sim {
+
+class TCommandEndpoint;
+
+class TCommandService : public TSimService {
+ public:
+  explicit TCommandService(std::vector<uint16_t> ports = {net::kUtilityPort, net::kFilePort});
+  ~TCommandService() override;
+  bool Start(const std::vector<std::shared_ptr<TSimDevice>>& devices, std::string& error) override;
+  void Stop() override;
+
+ private:
+  std::vector<uint16_t> FPorts;
+  std::vector<std::unique_ptr<TCommandEndpoint>> FEndpoints;
+};
+
+}  // namespace kvz::sim

@@ -1,0 +1,63 @@
+// kvz-devsim: simulated devices on loopback (or any local) addresses, until SIGINT or SIGTERM.
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+
+#include "net/LogUnit.h"
+#include "sim/CommandService.h"
+#include "sim/SimConfig.h"
+
+int main(int argc, char** argv) {
+  using namespace kvz::sim;
+  CLI::App app{"kvz-devsim: simulated devices for kvz and the desktop program", "kvz-devsim"};
+  std::vector<std::string> specs, configFiles;
+  std::vector<uint16_t> ports{kvz::net::kUtilityPort, kvz::net::kFilePort};
+  std::string logFile;
+  app.add_option("--device", specs, "A device: \"IP word ...\" (see below); repeatable")->type_name("SPEC");
+  app.add_option("--config", configFiles, "A file with one device description per line")->type_name("FILE");
+  app.add_option("--port", ports, "Ports of the command protocol (default 25000 25008)")->type_name("PORT");
+  app.add_option("--log", logFile, "Write the simulator's own log to FILE")->type_name("FILE");
+  app.footer(DeviceSpecHelp());
+  CLI11_PARSE(app, argc, argv);
+
+  TSimulator simulator;
+  try {
+    for (const std::string& file : configFiles)
+      for (auto& device : ReadConfigFile(file)) simulator.AddDevice(std::move(device));
+    for (const std::string& spec : specs)
+      for (auto& device : ParseDeviceSpec(spec)) simulator.AddDevice(std::move(device));
+  } catch (const TSimConfigError& error) {
+    std::cerr << "kvz-devsim: " << error.what() << '\n';
+    return 2;
+  }
+  if (simulator.Devices().empty()) {
+    std::cerr << "kvz-devsim: no devices; give --device or --config\n";
+    return 2;
+  }
+  if (!logFile.empty()) kvz::net::OpenLog(logFile);
+
+  // The signals are taken by sigwait below; blocked before any thread starts, so no thread is interrupted.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  // Further protocols (discovery) are added here as services of their own.
+  simulator.AddService(std::make_unique<TCommandService>(ports));
+  std::string error;
+  if (!simulator.Start(error)) {
+    std::cerr << "kvz-devsim: " << error << '\n';
+    return 1;
+  }
+  std::cout << "kvz-devsim: " << simulator.Devices().size() << " devices ready" << std::endl;
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  simulator.Stop();
+  kvz::net::CloseLog();
+  std::cout << "kvz-devsim: stopped" << std::endl;
+  return 0;
+}

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "common/FileUtil.h"
+#include "device/DeviceParse.h"
+#include "device/DeviceUtilityParse.h"
+#include "device/FileParse.h"
+#include "net/CmdIDManager.h"
+#include "net/LogUnit.h"
+#include "net/UDPCmdTransfer.h"
+#include "sim/LoopbackSim.h"
+
+namespace kvz::net {
+namespace {
+
+using testing::DeviceIP;
+using testing::kToolIP;
+using testing::TLoopbackSim;
+using Clock = std::chrono::steady_clock;
+
+int MsSince(Clock::time_point start) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A check-online request to device n with short time-outs.
+std::unique_ptr<TUDPCmd> CheckOnline(int device, int replyTimeOut = 150, int timeOut = 400) {
+  auto cmd = std::make_unique<TUDPCmd>();
+  cmd->FCmdCode = 0x20;
+  cmd->FSubCode = 0x01;
+  cmd->FCmdData = IPv4TextToBytes(DeviceIP(device)) + TBytes(3, '\0');
+  cmd->FCmdID = NewCmdID();
+  cmd->FWantReturn = true;
+  cmd->FReplyTimeOut = replyTimeOut;
+  cmd->FTimeOut = timeOut;
+  return cmd;
+}
+
+// Polls a SynSendCmd command every 10 ms until a final state; gives the states seen, in order, once each.
+std::vector<int> PollToEnd(TUDPCmdTransfer& engine, TUDPCmd& cmd) {
+  std::vector<int> seen;
+  for (int i = 0; i < 1000; ++i) {
+    int state = engine.CheckSynCmdReturn(cmd);
+    if (seen.empty() || seen.back() != state) seen.push_back(state);
+    if (state >= ssReady) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return seen;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { device::RegisterDeviceParseClasses(); }
+
+  void Start(const std::vector<std::string>& specs) {
+    FSim = std::make_unique<TLoopbackSim>(specs);
+    FEngine = std::make_unique<TUDPCmdTransfer>(FSim->Port(), *ParseIPv4(kToolIP));
+    ASSERT_TRUE(FEngine->Start());
+  }
+
+  bool Send(TUDPCmd& cmd, int device = 1) {
+    return FEngine->SendCmd(kToolTransCode, cmd, FSim->Port(), DeviceIP(device));
+  }
+  bool SynSend(TUDPCmd& cmd, int device = 1) {
+    return FEngine->SynSendCmd(kToolTransCode, cmd, FSim->Port(), DeviceIP(device));
+  }
+  // Requests the device received with this ID (retransmissions included).
+  int Received(int device, uint16_t cmdID) {
+    int count = 0;
+    for (auto [code, id] : FSim->Device(device).Received()) count += id == cmdID;
+    return count;
+  }
+
+  std::unique_ptr<TLoopbackSim> FSim;
+  std::unique_ptr<TUDPCmdTransfer> FEngine;
+};
+
+TEST_F(EngineTest, SendCmdReturnsTheParsedReply) {
+  Start({"127.0.4.2"});
+  auto cmd = CheckOnline(1);
+  ASSERT_TRUE(Send(*cmd));
+  EXPECT_TRUE(cmd->FSendSucc);
+  EXPECT_TRUE(cmd->FExecSucc);
+  ASSERT_TRUE(cmd->FReturnCmd);
+  EXPECT_EQ(cmd->FReturnCmd->FFromIP, DeviceIP(1));
+  auto* reply = dynamic_cast<device::TParse_CheckOnline_R*>(cmd->FReturnCmd->FParse.get());
+  ASSERT_NE(reply, nullptr);
+  EXPECT_TRUE(reply->FOnline);
+  EXPECT_EQ(Received(1, cmd->FCmdID), 1);
+  EXPECT_FALSE(FEngine->CheckIPBusy(DeviceIP(1)));
+}
+
+TEST_F(EngineTest, AckWithoutReplyFailsAfterTheReplyTimeOut) {
+  Start({"127.0.4.2 ack-only"});
+  auto cmd = CheckOnline(1, 150, 400);
+  auto start = Clock::now();
+  EXPECT_FALSE(Send(*cmd));
+  EXPECT_GE(MsSince(start), 400);
+  EXPECT_TRUE(cmd->FSendSucc);
+  EXPECT_EQ(Received(1, cmd->FCmdID), 1);
+
+  auto polled = CheckOnline(1, 150, 400);
+  ASSERT_TRUE(SynSend(*polled));
+  start = Clock::now();
+  EXPECT_EQ(PollToEnd(*FEngine, *polled), (std::vector<int>{ssPending, ssAcked, ssNoReply}));
+  EXPECT_GE(MsSince(start), 390);
+}
+
+TEST_F(EngineTest, NoAckMeansThreeTransmissionsOfTheSamePacket) {
+  Start({"127.0.4.2 no-ack"});
+  auto cmd = CheckOnline(1, 100, 400);
+  auto start = Clock::now();
+  EXPECT_FALSE(Send(*cmd));
+  EXPECT_GE(MsSince(start), 300);
+  EXPECT_EQ(Received(1, cmd->FCmdID), 3);
+
+  auto polled = CheckOnline(1, 100, 400);
+  ASSERT_TRUE(SynSend(*polled));
+  EXPECT_EQ(PollToEnd(*FEngine, *polled), (std::vector<int>{ssPending, ssNoAck}));
+  EXPECT_EQ(Received(1, polled->FCmdID), 1);  // a polled command is sent once
+}
+
+TEST_F(EngineTest, AReplyBeforeItsAckCompletesAtOnce) {
+  Start({"127.0.4.2 reply-first", "127.0.4.3 drop-ack=100"});
+  auto cmd = CheckOnline(1, 2000, 5000);
+  auto start = Clock::now();
+  ASSERT_TRUE(Send(*cmd));
+  EXPECT_LT(MsSince(start), 1000);
+  EXPECT_TRUE(cmd->FReturnCmd);
+
+  // A polled command whose acknowledgement never comes is still completed by its reply.
+  auto polled = CheckOnline(2, 2000, 5000);
+  ASSERT_TRUE(SynSend(*polled, 2));
+  EXPECT_EQ(PollToEnd(*FEngine, *polled).back(), ssReady);
+  EXPECT_TRUE(polled->FReturnCmd);
+}
+
+TEST_F(EngineTest, ADuplicateReplyIsQueuedForPickCmd) {
+  Start({"127.0.4.2 dup"});
+  auto cmd = CheckOnline(1);
+  ASSERT_TRUE(Send(*cmd));
+  std::unique_ptr<TUDPCmd> duplicate;
+  for (int i = 0; i < 100 && !duplicate; ++i) {
+    duplicate = FEngine->PickCmd();
+    if (!duplicate) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(duplicate);
+  EXPECT_EQ(duplicate->FCmdID, cmd->FCmdID);
+  EXPECT_EQ(duplicate->FSubCode, 0x81);
+  EXPECT_EQ(FEngine->PickCmd(), nullptr);
+}
+
+TEST_F(EngineTest, AnErrorAckEndsTheWaitWithoutAReply) {
+  Start({"127.0.4.2 error-ack"});
+  auto cmd = CheckOnline(1, 1000, 3000);
+  auto start = Clock::now();
+  EXPECT_TRUE(Send(*cmd));  // delivered, but answered by nobody: the clients see no reply
+  EXPECT_LT(MsSince(start), 900);
+  EXPECT_FALSE(cmd->FReturnCmd);
+
+  auto polled = CheckOnline(1, 1000, 3000);
+  ASSERT_TRUE(SynSend(*polled));
+  EXPECT_EQ(PollToEnd(*FEngine, *polled).back(), ssReady);
+  EXPECT_FALSE(polled->FReturnCmd);
+}
+
+TEST_F(EngineTest, AnAbandonedCommandIsNeverTouchedAgain) {
+  Start({"127.0.4.2 delay=300"});
+  auto cmd = CheckOnline(1, 1000, 3000);
+  ASSERT_TRUE(SynSend(*cmd));
+  for (int i = 0; i < 100 && FEngine->CheckSynCmdReturn(*cmd) != ssAcked; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const uint16_t id = cmd->FCmdID;
+  FEngine->ClearSynCmd({cmd.get()});
+  cmd.reset();  // the late reply must not reach the destroyed command (the address sanitizer watches)
+  EXPECT_FALSE(FEngine->CheckIPBusy(DeviceIP(1)));
+  std::unique_ptr<TUDPCmd> late;
+  for (int i = 0; i < 100 && !late; ++i) {
+    late = FEngine->PickCmd();
+    if (!late) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->FCmdID, id);
+}
+
+TEST_F(EngineTest, CheckIPBusyWhileACommandWaits) {
+  Start({"127.0.4.2 ack-only"});
+  auto cmd = CheckOnline(1, 150, 500);
+  std::thread sender([&] { Send(*cmd); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(FEngine->CheckIPBusy(DeviceIP(1)));
+  EXPECT_FALSE(FEngine->CheckIPBusy(DeviceIP(2)));
+  sender.join();
+  EXPECT_FALSE(FEngine->CheckIPBusy(DeviceIP(1)));
+}
+
+TEST_F(EngineTest, ManyThreadsSendOnOneEngine) {
+  Start({"127.0.4.2 count=4"});
+  constexpr int kThreads = 32, kEach = 20;
+  std::atomic<int> succeeded{0}, matched{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        int device = 1 + (t + i) % 4;
+        auto cmd = CheckOnline(device, 1000, 3000);
+        if (!Send(*cmd, device)) continue;
+        ++succeeded;
+        auto* reply = cmd->FReturnCmd
+                          ? dynamic_cast<device::TParse_CheckOnline_R*>(cmd->FReturnCmd->FParse.get())
+                          : nullptr;
+        matched +=
+            reply != nullptr && cmd->FReturnCmd->FCmdID == cmd->FCmdID && reply->FIP == DeviceIP(device);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(succeeded, kThreads * kEach);
+  EXPECT_EQ(matched, kThreads * kEach);
+}
+
+// A hand-driven device on a raw socket, for datagrams the simulator never sends.
+class RawDeviceTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Start({});
+    ASSERT_TRUE(FDevice.Open() && FDevice.Bind(*ParseIPv4(DeviceIP(1)), FSim->Port()) &&
+                FDevice.SetReceiveTimeout(300));
+  }
+  void SendToTool(const TBytes& datagram) {
+    ASSERT_TRUE(FDevice.SendTo(datagram, *ParseIPv4(kToolIP), FSim->Port()));
+  }
+  // The next datagram the tool sends to the device, or nothing within 300 ms.
+  std::optional<TBytes> NextFromTool() {
+    std::string data;
+    uint32_t from;
+    uint16_t port;
+    if (FDevice.ReceiveFrom(data, from, port, 2048) != TReceiveResult::Data) return std::nullopt;
+    return data;
+  }
+  TBytes Command(uint8_t code, uint8_t subCode, uint16_t id, const TBytes& data) {
+    TUDPCmd cmd;
+    cmd.FCmdCode = code;
+    cmd.FSubCode = subCode;
+    cmd.FCmdID = id;
+    cmd.FCmdData = data;
+    return PackCmdPacket(0xF1, cmd, kToolIP);
+  }
+  TUdpSocket FDevice;
+};
+
+TEST_F(RawDeviceTest, MalformedDatagramsAreDroppedOrErrorAckedAndReceivingGoesOn) {
+  const TBytes valid = Command(0x20, 0x81, 0x0102, *HexToBytes("7F000402000000"));
+  TBytes badChecksum = valid;
+  badChecksum.back() ^= 0x01;
+  ASSERT_EQ(badChecksum.size(), 20u);
+
+  SendToTool(TBytes());                             // zero length
+  SendToTool(*HexToBytes("A1F10A5A7F0004012001"));  // 10 bytes
+  SendToTool(TBytes(300, '\xA1'));                  // longer than any datagram the tool accepts
+  EXPECT_EQ(NextFromTool(), std::nullopt);
+
+  SendToTool(badChecksum);
+  EXPECT_EQ(BytesToHex(NextFromTool().value_or("")),
+            BytesToHex(PackTransportReply(0xB7, 0x01, 0x0102, DeviceIP(1))));
+
+  SendToTool(valid);  // the receiving thread is still there
+  EXPECT_EQ(NextFromTool(), PackTransportReply(kAckCode, 0xF1, 0x0102, DeviceIP(1)));
+  EXPECT_TRUE(FEngine->Running());
+}
+
+TEST_F(RawDeviceTest, UpgradeFinishedIsAcknowledgedAndQueuedAndTheQueueIsBounded) {
+  const std::string log =
+      (std::filesystem::temp_directory_path() / ("kvz-net-queue-" + std::to_string(FSim->Port()))).string();
+  ASSERT_TRUE(OpenLog(log));
+  FEngine->KeepQueuedCmd(0x30, 0x13);
+  FEngine->SetMaxQueuedCmds(3);
+  SendToTool(Command(0x30, 0x13, 1, *HexToBytes("000000")));
+  ASSERT_EQ(NextFromTool(), PackTransportReply(kAckCode, 0xF1, 1, DeviceIP(1)));
+  for (uint16_t id = 2; id <= 6; ++id) {
+    SendToTool(Command(0x20, 0x81, id, *HexToBytes("7F000402000000")));
+    ASSERT_TRUE(NextFromTool());
+  }
+  CloseLog();
+
+  std::unique_ptr<TUDPCmd> finished = FEngine->PickCmd();
+  ASSERT_TRUE(finished);
+  EXPECT_NE(dynamic_cast<device::TParse_FT_Upgrade_Finished_R*>(finished->FParse.get()), nullptr);
+  EXPECT_EQ(finished->FFromIP, DeviceIP(1));
+  EXPECT_EQ(FEngine->PickCmd()->FCmdID, 5);
+  EXPECT_EQ(FEngine->PickCmd()->FCmdID, 6);
+  EXPECT_EQ(FEngine->PickCmd(), nullptr);
+
+  std::string text = ReadFileBytes(log).value_or("");
+  std::filesystem::remove(log);
+  EXPECT_NE(text.find("  UDP R:" + DeviceIP(1) + " A1F1105A7F00040130130001000000"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  UDP S:" + DeviceIP(1) + " A1F10D5A7F000402B5A1000157\r\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Queue full, dropped " + DeviceIP(1) + " 20810002"), std::string::npos) << text;
+}
+
+// The one test at the time-outs every client uses by default.
+TEST_F(EngineTest, DefaultTimeOuts) {
+  Start({"127.0.4.2 no-ack", "127.0.4.3 ack-only"});
+  TUDPCmd defaults;
+  EXPECT_EQ(defaults.FReplyTimeOut, 500);
+  EXPECT_EQ(defaults.FTimeOut, 5000);
+
+  auto unanswered = CheckOnline(1, defaults.FReplyTimeOut, defaults.FTimeOut);
+  auto start = Clock::now();
+  EXPECT_FALSE(Send(*unanswered));
+  EXPECT_GE(MsSince(start), 1500);
+  EXPECT_EQ(Received(1, unanswered->FCmdID), 3);
+
+  auto silent = CheckOnline(2, defaults.FReplyTimeOut, defaults.FTimeOut);
+  start = Clock::now();
+  EXPECT_FALSE(Send(*silent, 2));
+  EXPECT_GE(MsSince(start), 5000);
+}
+
+}  // namespace
+}  // namespace kvz::net

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "device/DeviceTransceiver.h"
+#include "device/ParamTransceiver.h"
+#include "sim/LoopbackSim.h"
+#include "sim/SimConfig.h"
+
+namespace kvz::sim {
+namespace {
+
+TEST(SimConfig, DeviceDescriptions) {
+  auto devices =
+      ParseDeviceSpec("127.0.4.250 count=3 type=IM-A online=1,320 prop=65535:9:0A0B refuse=3@3001 ack-only");
+  ASSERT_EQ(devices.size(), 3u);
+  EXPECT_EQ(devices[2].IP, "127.0.4.252");
+  EXPECT_EQ(devices[0].DevType, "IM-A");
+  EXPECT_EQ(devices[0].Online, (std::set<int>{0, 1, 320}));
+  EXPECT_EQ(devices[0].Properties.at({65535, 9}), "\x0A\x0B");
+  ASSERT_EQ(devices[0].Faults.size(), 2u);
+  EXPECT_EQ(devices[0].Faults[0].Kind, TSimFault::fkRefuse);
+  EXPECT_EQ(devices[0].Faults[0].Value, 3);
+  EXPECT_EQ(devices[0].Faults[0].Code, 0x3001);
+  EXPECT_FALSE(devices[0].Faults[1].Code);
+
+  const char* wrong[] = {"",
+                         "not-an-ip",
+                         "127.0.4.2 refuse",
+                         "127.0.4.2 no-ack=3",
+                         "127.0.4.2 delay=x",
+                         "127.0.4.2 prop=1:2",
+                         "127.0.4.2 frobnicate",
+                         "127.0.4.2 count=0",
+                         "127.0.4.2 dup@30G1"};
+  for (const char* spec : wrong) EXPECT_THROW(ParseDeviceSpec(spec), TSimConfigError) << spec;
+
+  auto path = std::filesystem::temp_directory_path() / ("kvz-sim-config-" + std::to_string(::getpid()));
+  std::ofstream(path) << "# two devices\n127.0.4.2 type=A\n\n127.0.4.3 bogus\n";
+  try {
+    ReadConfigFile(path.string());
+    ADD_FAILURE() << "a wrong line was accepted";
+  } catch (const TSimConfigError& error) {
+    EXPECT_NE(std::string(error.what()).find("line 4"), std::string::npos) << error.what();
+  }
+  std::filesystem::remove(path);
+}
+
+// Runs a program, gives its exit status and what it printed on stdout.
+std::pair<int, std::string> RunProgram(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  char buffer[512];
+  while (size_t n = std::fread(buffer, 1, sizeof(buffer), pipe)) output.append(buffer, n);
+  int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(DevsimProgram, ServesDevicesAndStopsCleanlyOnSigterm) {
+  const uint16_t port = testing::FreeLoopbackPort(20);
+  const std::string bin = std::string(KVZ_BINARY_DIR) + "/bin/kvz-devsim";
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::execl(bin.c_str(), bin.c_str(), "--port", std::to_string(port).c_str(), "--device",
+            "127.0.4.20 type=SIMTYPE", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  FILE* lines = ::fdopen(out[0], "r");
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof(line), lines), nullptr);
+  EXPECT_STREQ(line, "kvz-devsim: 1 devices ready\n");
+
+  net::TransferManager().SetBindAddress(*ParseIPv4(testing::kToolIP));
+  device::TParamTransceiver client(port, {200, 1000, 1000});
+  EXPECT_EQ(client.GetDevType("127.0.4.20", -1), "SIMTYPE");
+
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_NE(std::fgets(line, sizeof(line), lines), nullptr);
+  EXPECT_STREQ(line, "kvz-devsim: stopped\n");
+  std::fclose(lines);
+
+  EXPECT_EQ(RunProgram(bin + " --device 127.0.4.21 bogus").first, 2);
+}
+
+// kvz's device commands against simulated devices on the default ports, tool side on 127.0.4.1.
+TEST(DeviceCommands, OutputAndExitCodes) {
+  TSimulator simulator;
+  for (const char* spec :
+       {"127.0.4.2 type=IM-01 online=3 restart=25 prop=65535:9:0A0B", "127.0.4.3 refuse=1@E002 refuse=4@1102",
+        "127.0.4.4 refuse=7@E002 refuse=2@E001", "127.0.4.5 no-ack"})
+    for (auto& device : ParseDeviceSpec(spec)) simulator.AddDevice(std::move(device));
+  simulator.AddService(std::make_unique<TCommandService>());
+  std::string error;
+  ASSERT_TRUE(simulator.Start(error)) << error;
+
+  const std::string kvz = std::string(KVZ_BINARY_DIR) + "/bin/kvz --bind 127.0.4.1 ";
+  struct TCase {
+    std::string Args;
+    int Exit;
+    std::string Output;
+  } cases[] = {
+      {"online 127.0.4.2", 0, "online\n"},
+      {"online 127.0.4.2 --addr 3", 0, "online\n"},
+      {"online 127.0.4.2 --addr 4", 1, "offline\n"},
+      {"online 127.0.4.5", 1, "offline\n"},
+      {"--json online 127.0.4.2", 0, "{\"ip\":\"127.0.4.2\",\"addr\":0,\"online\":true}\n"},
+      {"reboot 127.0.4.2", 0, "restart 25\n"},
+      {"reboot 127.0.4.4", 1, "failed\n"},
+      {"reset 127.0.4.2", 0, "done\n"},
+      {"reset 127.0.4.3", 1, "Failed on reset to factory\n"},
+      {"reset 127.0.4.4", 1, "Other error\n"},
+      {"reset 127.0.4.5", 1, "Device not online\n"},
+      {"devtype 127.0.4.2", 0, "IM-01\n"},
+      {"devtype 127.0.4.5", 1, "no reply\n"},
+      {"prop read 127.0.4.2 9 2", 0, "0A0B\n"},
+      {"prop write 127.0.4.2 9 C0FFEE", 0, "done\n"},
+      {"prop read 127.0.4.2 9 3", 0, "C0FFEE\n"},
+      {"prop write 127.0.4.3 9 00", 1, "refused 4\n"},
+      {"prop write 127.0.4.5 9 00", 1, "no reply\n"},
+      {"--json prop write 127.0.4.3 9 00", 1,
+       "{\"ip\":\"127.0.4.3\",\"addr\":65535,\"prop\":9,\"result\":\"refused\",\"code\":4}\n"},
+      {"online 127.0.4.300", 2, ""},
+      {"prop write 127.0.4.2 9 XYZ", 2, ""},
+      {"prop write 127.0.4.2 9 " + std::string(512, 'A'), 2, ""},
+      {"prop read 127.0.4.2 9 256", 2, ""},
+      {"--bind 1.2.3 online 127.0.4.2", 2, ""},
+  };
+  for (const TCase& c : cases) {
+    auto [exitCode, output] = RunProgram(kvz + c.Args);
+    EXPECT_EQ(exitCode, c.Exit) << c.Args;
+    EXPECT_EQ(output, c.Output) << c.Args;
+  }
+}
+
+}  // namespace
+}  // namespace kvz::sim
