@@ -1,0 +1,151 @@
+// The name-list file: inputs and names of all IP nodes and devices, exchanged with spreadsheets and
+// matched back by node number and object ID.
+
+#include <unordered_map>
+#include <vector>
+
+#include "ProjectData.h"
+#include "ProjectText.h"
+#include "common/CodePage.h"
+#include "common/FileUtil.h"
+
+namespace kvz {
+
+namespace {
+
+constexpr std::string_view kHeader = "ID,TYPE,IP,GATEWAY_SN,ADDR,INPUT,NAME";
+
+const char* NodeTypeWord(TIPNodeType type) {
+  switch (type) {
+    case ipntGL:
+      return "GU";
+    case ipntCS:
+      return "IP_CS";
+    case ipntDSandIM:
+      return "IP_DSIM";
+    case ipntDS:
+      return "IP_DS";
+    case IpntIM:
+      return "IP_IM";
+    case ipntNone:
+      break;
+  }
+  return "";
+}
+
+// A field with a comma or a double quote is enclosed in double quotes, inner quotes doubled, so that
+// the import reads it back whole.
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void AddLine(std::string& text, std::initializer_list<std::string_view> fields) {
+  text += "\r\n";
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) text += ',';
+    text += CsvField(field);
+    first = false;
+  }
+}
+
+// Splits at commas outside double quotes; a quoted part loses its quotes and "" in it is one quote.
+// Blanks belong to the field.
+std::vector<std::string> SplitCsv(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"' && (quoted || fields.back().empty())) {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// The list a device line of TYPE `word` refers to in `node`, or nullptr when the node has none.
+TDeviceNodes* DeviceListFor(const TIPNode& node, std::string_view word) {
+  if (word == "CS") return node.CSNodes();
+  if (word == "DS") return node.DSNodes();
+  if (word == "IM") return node.IMNodes();
+  return nullptr;
+}
+
+bool IsNodeWord(std::string_view word) {
+  for (std::string_view nodeWord : {"GU", "IP_CS", "IP_DSIM", "IP_DS", "IP_IM"})
+    if (word == nodeWord) return true;
+  return false;
+}
+
+struct TNameChange {
+  TBaseDeviceNode* Target;
+  std::string Input;
+  std::string Name;
+};
+
+}  // namespace
+
+std::string TProject::GenExportRoomTable() const {
+  std::string text(kHeader);
+  for (const TIPNode& node : IPNodes) {
+    if (node.IPNodeType() == ipntNone) continue;
+    const std::string nodeID = std::to_string(node.NodeID);
+    AddLine(text, {node.ID, NodeTypeWord(node.IPNodeType()), node.IP, nodeID, "0", node.Input, node.Name});
+    for (const char* word : {"CS", "DS", "IM"})
+      if (const TDeviceNodes* devices = DeviceListFor(node, word))
+        for (const TBaseDeviceNode& device : *devices)
+          AddLine(text, {device.ID, word, node.IP, nodeID, device.Addr, device.Input, device.Name});
+  }
+  return text;
+}
+
+bool TProject::ImportNames(const std::string& FileName) {
+  std::optional<std::string> bytes = ReadFileBytes(FileName);
+  if (!bytes) throw EFileError("Cannot read \"" + FileName + "\"");
+  return ImportNameList(*bytes);
+}
+
+bool TProject::ImportNameList(std::string_view Bytes) {
+  std::vector<std::string> lines = SplitLines(DecodeTextFile(Bytes));
+  if (lines.size() < 2 || lines[0] != kHeader) return false;
+
+  // Every line is checked before any is applied: a bad file changes nothing.
+  std::unordered_map<int, TIPNode*> byNodeID;
+  for (TIPNode& node : IPNodes) byNodeID.emplace(node.NodeID, &node);
+  std::vector<TNameChange> changes;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> fields = SplitCsv(lines[i]);
+    if (fields.size() < 7) continue;
+    int nodeID = StrToInt(fields[3], "Line " + std::to_string(i + 1) + ": GATEWAY_SN");
+    auto found = byNodeID.find(nodeID);
+    if (found == byNodeID.end()) continue;
+    TIPNode& node = *found->second;
+    const std::string& word = fields[1];
+    TBaseDeviceNode* target = nullptr;
+    if (IsNodeWord(word))
+      target = &node;
+    else if (TDeviceNodes* devices = DeviceListFor(node, word))
+      target = devices->GetNodeByID(fields[0]);
+    if (target != nullptr) changes.push_back({target, fields[5], fields[6]});
+  }
+  for (TNameChange& change : changes) {
+    change.Target->Input = std::move(change.Input);
+    change.Target->Name = std::move(change.Name);
+  }
+  return true;
+}
+
+}  // namespace kvz
