@@ -1,0 +1,6 @@
+kvz_add_fuzz(library_catalogue ${CMAKE_CURRENT_LIST_DIR}/LibraryCatalogueFuzz.cpp kvz_library)
+kvz_add_fuzz(library_definition ${CMAKE_CURRENT_LIST_DIR}/LibraryDefinitionFuzz.cpp kvz_library)
+kvz_add_fuzz(library_view ${CMAKE_CURRENT_LIST_DIR}/LibraryViewFuzz.cpp kvz_library)
+kvz_add_fuzz(library_index ${CMAKE_CURRENT_LIST_DIR}/LibraryIndexFuzz.cpp kvz_library)
+kvz_add_fuzz(value_encode ${CMAKE_CURRENT_LIST_DIR}/ValueEncodeFuzz.cpp kvz_library)
+kvz_add_fuzz(value_decode ${CMAKE_CURRENT_LIST_DIR}/ValueDecodeFuzz.cpp kvz_library)
