@@ -134,7 +134,7 @@ def system_parameters():
 def tuning(group, names):
     """Parameters 200.. of a class's own group; `names` gives the English and German captions in a fixed
     order of data types, so every class covers the same families with its own meaning."""
-    spec = [  # data type, editor, default, min, max, read-only
+    layout = [  # data type, editor, default, min, max, read-only
         (4, "SpinEdit", "5", "1", "30", False),
         (1, "CheckBox", "1", "", "", False),
         (6, "SpinEdit", "60", "0", "600", False),
@@ -147,7 +147,7 @@ def tuning(group, names):
         (2, "ComboBox", "0", "", "", False),
     ]
     result = []
-    for offset, ((dtype, editor, default, lo, hi, readonly), entry) in enumerate(zip(spec, names)):
+    for offset, ((dtype, editor, default, lo, hi, readonly), entry) in enumerate(zip(layout, names)):
         name, en, de, en_desc, de_desc, *rest = entry
         default = rest[0] if rest and rest[0] is not None else default
         choices = rest[1] if len(rest) > 1 else ()

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/AppPath.h"
 #include "common/MyUtilityUnit.h"
 #include "net/LogUnit.h"
 #include "net/UDPCmdTransfer.h"
@@ -73,13 +74,7 @@ void TCliContext::Print(const std::string& plainLine, const TJsonObject& json) c
 }
 
 std::string TCliContext::LibraryFolder() const {
-  if (!Options.LibDir.empty()) return Options.LibDir;
-  // The desktop program's rule: the executable's folder, or its parent when that folder is named "bin".
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  std::filesystem::path folder = error ? std::filesystem::current_path() : exe.parent_path();
-  if (SameText(folder.filename().string(), "bin")) folder = folder.parent_path();
-  return (folder / "Lib").string();
+  return Options.LibDir.empty() ? kvz::LibraryFolder().string() : Options.LibDir;
 }
 
 void TCliContext::StartNetwork() const {

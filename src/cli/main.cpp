@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "CliContext.h"
+#include "common/AppPath.h"
+#include "lang/AppSettings.h"
 
 namespace {
 
@@ -52,6 +54,9 @@ int main(int argc, char** argv) {
     std::cerr << app.help();
     return ecBadInput;
   }
+  // Device texts and files use the code page the desktop program is set to (kv-zerevur.ini beside kvz).
+  kvz::ApplyCodePageSetting(
+      kvz::TAppSettings::Load(kvz::SettingsFilePath(kvz::ExecutableFolder(), "kv-zerevur")));
   try {
     return action->second();
   } catch (const TBadInput& error) {

@@ -74,7 +74,8 @@ class TCommandEndpoint {
   void Run() {
     std::string data;
     while (!FStop) {
-      FSocket.SetReceiveTimeout(WaitMs());
+      // Set only when it changes: a system call per datagram would show in every exchange.
+      if (int wait = WaitMs(); wait != FWaitMs) FSocket.SetReceiveTimeout(FWaitMs = wait);
       uint32_t from = 0;
       uint16_t fromPort = 0;
       net::TReceiveResult result = FSocket.ReceiveFrom(data, from, fromPort, kMaxDatagram);
@@ -247,6 +248,7 @@ class TCommandEndpoint {
   std::vector<TPending> FPending;
   std::deque<TAnswered> FAnswered;
   uint16_t FNoticeID = 0;
+  int FWaitMs = -1;
 };
 
 TCommandService::TCommandService(std::vector<uint16_t> ports) : FPorts(std::move(ports)) {}

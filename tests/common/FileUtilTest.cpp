@@ -1,5 +1,7 @@
 #include "common/FileUtil.h"
 
+#include "common/AppPath.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +48,15 @@ TEST_F(FileUtilTest, FailedWriteKeepsTheOldFileAndNamesIt) {
 TEST_F(FileUtilTest, ReadingWhatIsNoFileGivesNothing) {
   EXPECT_FALSE(ReadFileBytes(FFolder / "absent"));
   EXPECT_FALSE(ReadFileBytes(FFolder));
+}
+
+TEST(AppPath, BinFolderGivesItsParentAsApplicationFolder) {
+  EXPECT_EQ(ApplicationFolderOf("/opt/kvz/bin"), fs::path("/opt/kvz"));
+  EXPECT_EQ(ApplicationFolderOf("/opt/kvz/Bin/"), fs::path("/opt/kvz"));
+  EXPECT_EQ(ApplicationFolderOf("/opt/kvz/BIN"), fs::path("/opt/kvz"));
+  EXPECT_EQ(ApplicationFolderOf("/opt/kvz/tools"), fs::path("/opt/kvz/tools"));
+  EXPECT_EQ(ApplicationFolderOf("/opt/kvz/binary"), fs::path("/opt/kvz/binary"));
+  EXPECT_EQ(LibraryFolder(), ApplicationFolder() / "Lib");
 }
 
 }  // namespace

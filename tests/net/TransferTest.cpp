@@ -284,6 +284,10 @@ TEST_F(RawDeviceTest, UpgradeFinishedIsAcknowledgedAndQueuedAndTheQueueIsBounded
     SendToTool(Command(0x20, 0x81, id, *HexToBytes("7F000402000000")));
     ASSERT_TRUE(NextFromTool());
   }
+  // The acknowledgement leaves before its command is queued; the answer to a later datagram proves
+  // that the receiving thread has finished with every earlier one.
+  SendToTool(*HexToBytes("A1F1105A7F00040120810009000000FF"));
+  ASSERT_TRUE(NextFromTool());
   CloseLog();
 
   std::unique_ptr<TUDPCmd> finished = FEngine->PickCmd();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace kvz {
 
@@ -67,10 +68,26 @@ bool ReadTimePart(std::string_view text, size_t pos, TDateTime& value) {
   return true;
 }
 
-std::optional<TDateTime> FinishDateTime(std::string_view text, size_t dateLength, TDateTime value) {
-  if (text.size() > dateLength) {
-    if (text[dateLength] != ' ' || !ReadTimePart(text, dateLength + 1, value)) return std::nullopt;
-  }
+struct TDateLayout {
+  size_t Year, Month, Day;  // positions of the four-digit year and the two-digit month and day
+};
+
+// A 10-character date in the given layout, optionally followed by a blank and "HH:mm:ss".
+std::optional<TDateTime> ParseDateTimeAt(std::string_view text, TDateLayout layout, char separator,
+                                         std::pair<size_t, size_t> separatorAt) {
+  const size_t kDateLength = 10;
+  if (text.size() < kDateLength || text[separatorAt.first] != separator ||
+      text[separatorAt.second] != separator)
+    return std::nullopt;
+  auto y = ReadFixedNumber(text, layout.Year, 4), m = ReadFixedNumber(text, layout.Month, 2),
+       d = ReadFixedNumber(text, layout.Day, 2);
+  if (!y || !m || !d) return std::nullopt;
+  TDateTime value;
+  value.Year = *y;
+  value.Month = *m;
+  value.Day = *d;
+  if (text.size() > kDateLength && (text[kDateLength] != ' ' || !ReadTimePart(text, kDateLength + 1, value)))
+    return std::nullopt;
   if (!value.IsValid()) return std::nullopt;
   return value;
 }
@@ -245,25 +262,11 @@ std::string FormatDateTimeISO(const TDateTime& value) {
 }
 
 std::optional<TDateTime> ParseDateTimeISO(std::string_view text) {
-  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  auto y = ReadFixedNumber(text, 0, 4), m = ReadFixedNumber(text, 5, 2), d = ReadFixedNumber(text, 8, 2);
-  if (!y || !m || !d) return std::nullopt;
-  TDateTime value;
-  value.Year = *y;
-  value.Month = *m;
-  value.Day = *d;
-  return FinishDateTime(text, 10, value);
+  return ParseDateTimeAt(text, {0, 5, 8}, '-', {4, 7});
 }
 
 std::optional<TDateTime> ParseDateTimeUS(std::string_view text) {
-  if (text.size() < 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
-  auto m = ReadFixedNumber(text, 0, 2), d = ReadFixedNumber(text, 3, 2), y = ReadFixedNumber(text, 6, 4);
-  if (!y || !m || !d) return std::nullopt;
-  TDateTime value;
-  value.Year = *y;
-  value.Month = *m;
-  value.Day = *d;
-  return FinishDateTime(text, 10, value);
+  return ParseDateTimeAt(text, {6, 0, 3}, '/', {2, 5});
 }
 
 }  // namespace kvz

@@ -14,9 +14,8 @@ constexpr uint8_t kWriteMark = 0x02;
 constexpr size_t kReplyHeaderSize = 8;  // up to and with the return code
 
 // Both replies share their header; a reply too short to hold it is a failure without data.
-template <class Reply>
-void ParsePropertyReply(Reply& reply, bool withData) {
-  TByteReader data(reply.FCmdData);
+void ParsePropertyReply(const TBytes& cmdData, TPropertyReplyFields& reply, bool withData) {
+  TByteReader data(cmdData);
   reply.FDeviceAddr = data.U16(1);
   reply.FPropertyID = data.U16(3);
   reply.FLen = data.U8(5);
@@ -32,7 +31,7 @@ void TParse_ReadProperty_S::DoPacking() {
 }
 
 void TParse_ReadProperty_R::DoParse() {
-  ParsePropertyReply(*this, true);
+  ParsePropertyReply(FCmdData, *this, true);
 }
 
 void TParse_WriteProperty_S::DoPacking() {
@@ -47,7 +46,7 @@ void TParse_WriteProperty_S::DoPacking() {
 }
 
 void TParse_WriteProperty_R::DoParse() {
-  ParsePropertyReply(*this, false);
+  ParsePropertyReply(FCmdData, *this, false);
 }
 
 void RegisterDeviceParamParse() {

@@ -23,15 +23,19 @@ class TParse_ReadProperty_S : public TParseOf<TParse_ReadProperty_S> {
   int FDeviceAddr = 0;
 };
 
-class TParse_ReadProperty_R : public TParseOf<TParse_ReadProperty_R> {
- public:
-  void DoParse() override;
+// The fields both property replies carry.
+struct TPropertyReplyFields {
   int FStartPos = 0;
   TBytes FPropData;
   int FPropertyID = 0;
   int FLen = 0;
   uint8_t FReturnCode = 0;
   int FDeviceAddr = 0;
+};
+
+class TParse_ReadProperty_R : public TParseOf<TParse_ReadProperty_R>, public TPropertyReplyFields {
+ public:
+  void DoParse() override;
 };
 
 class TParse_WriteProperty_S : public TParseOf<TParse_WriteProperty_S> {
@@ -44,15 +48,9 @@ class TParse_WriteProperty_S : public TParseOf<TParse_WriteProperty_S> {
   int FDeviceAddr = 0;
 };
 
-class TParse_WriteProperty_R : public TParseOf<TParse_WriteProperty_R> {
+class TParse_WriteProperty_R : public TParseOf<TParse_WriteProperty_R>, public TPropertyReplyFields {
  public:
   void DoParse() override;
-  int FStartPos = 0;
-  TBytes FPropData;
-  int FPropertyID = 0;
-  int FLen = 0;
-  uint8_t FReturnCode = 0;
-  int FDeviceAddr = 0;
 };
 
 class TParse_ResetProperty_S : public TParseOf<TParse_ResetProperty_S> {

@@ -5,17 +5,18 @@
 namespace kvz {
 
 void TBuilding::LoadFromNode(pugi::xml_node element) {
-  ID = xml::ReadText(element, "ID");
-  BuildingNo = xml::ReadText(element, "No");
-  Name = xml::ReadText(element, "Name");
-  Brief = xml::ReadText(element, "Brief");
+  xml::TReader in(element);
+  ID = in.Text("ID");
+  BuildingNo = in.Text("No");
+  Name = in.Text("Name");
+  Brief = in.Text("Brief");
 }
 
-void TBuilding::SaveToNode(pugi::xml_node element) const {
-  xml::WriteText(element, "ID", ID);
-  xml::WriteText(element, "No", BuildingNo);
-  xml::WriteText(element, "Name", Name);
-  xml::WriteText(element, "Brief", Brief);
+void TBuilding::SaveToNode(xml::TWriter& element) const {
+  element.Text("ID", ID);
+  element.Text("No", BuildingNo);
+  element.Text("Name", Name);
+  element.Text("Brief", Brief);
 }
 
 int TBuildingCompare(const TBuilding& a, const TBuilding& b) {
@@ -49,7 +50,7 @@ void TBuildings::LoadFromNode(pugi::xml_node element) {
   xml::LoadItems<TBuilding>(*this, element);
 }
 
-void TBuildings::SaveToNode(pugi::xml_node element) const {
+void TBuildings::SaveToNode(xml::TWriter& element) const {
   xml::SaveItems(*this, element, "Building");
 }
 

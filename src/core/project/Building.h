@@ -2,19 +2,18 @@
 
 // The buildings of an installation; IP nodes refer to them by object ID.
 
-#include <pugixml.hpp>
-
 #include <memory>
 #include <string>
 
 #include "OwnedList.h"
+#include "ProjectXml.h"
 
 namespace kvz {
 
 class TBuilding {
  public:
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 
   std::string BuildingNo;  // shown as "No."
   std::string Name;
@@ -35,7 +34,7 @@ class TBuildings : public TOwnedList<TBuilding> {
   TBuilding& SortAdd(std::unique_ptr<TBuilding> Building);
 
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 };
 
 }  // namespace kvz

@@ -6,36 +6,41 @@
 namespace kvz {
 
 void TBaseDeviceNode::LoadFromNode(pugi::xml_node element) {
-  ID = xml::ReadText(element, "ID");
-  Addr = xml::ReadOptionalText(element, "Addr");
-  Name = xml::ReadText(element, "Name");
-  Input = xml::ReadText(element, "Input");
-  ViewID = xml::ReadOptionalText(element, "ViewID");
-  Brief = xml::ReadText(element, "Brief");
-  Uni_Name = xml::ReadOptionalText(element, "Uni_Name");
+  xml::TReader in(element);
+  LoadAttributes(in);
 }
 
-void TBaseDeviceNode::SaveToNode(pugi::xml_node element) const {
-  xml::WriteText(element, "ID", ID);
-  xml::WriteInt(element, "NodeType", FNodeType);
-  xml::WriteText(element, "Addr", Addr);
-  xml::WriteText(element, "Name", Name);
-  xml::WriteText(element, "Input", Input);
-  xml::WriteText(element, "ViewID", ViewID);
-  xml::WriteText(element, "Brief", Brief);
-  xml::WriteText(element, "Uni_Name", Uni_Name);
+void TBaseDeviceNode::LoadAttributes(xml::TReader& in) {
+  ID = in.Text("ID");
+  Addr = in.OptionalText("Addr");
+  Name = in.Text("Name");
+  Input = in.Text("Input");
+  ViewID = in.OptionalText("ViewID");
+  Brief = in.Text("Brief");
+  Uni_Name = in.OptionalText("Uni_Name");
 }
 
-void TIMNode::LoadFromNode(pugi::xml_node element) {
-  TBaseDeviceNode::LoadFromNode(element);
-  VirtualAddr = xml::ReadOptionalText(element, "VirtualAddr");
-  Btn_Num = xml::ReadOptionalInt(element, "Btn_Num", 0);
+void TBaseDeviceNode::SaveToNode(xml::TWriter& element) const {
+  element.Text("ID", ID);
+  element.Int("NodeType", SavedNodeType());
+  element.Text("Addr", Addr);
+  element.Text("Name", Name);
+  element.Text("Input", Input);
+  element.Text("ViewID", ViewID);
+  element.Text("Brief", Brief);
+  element.Text("Uni_Name", Uni_Name);
 }
 
-void TIMNode::SaveToNode(pugi::xml_node element) const {
+void TIMNode::LoadAttributes(xml::TReader& in) {
+  TBaseDeviceNode::LoadAttributes(in);
+  VirtualAddr = in.OptionalText("VirtualAddr");
+  Btn_Num = in.OptionalInt("Btn_Num", 0);
+}
+
+void TIMNode::SaveToNode(xml::TWriter& element) const {
   TBaseDeviceNode::SaveToNode(element);
-  xml::WriteText(element, "VirtualAddr", VirtualAddr);
-  xml::WriteInt(element, "Btn_Num", Btn_Num);
+  element.Text("VirtualAddr", VirtualAddr);
+  element.Int("Btn_Num", Btn_Num);
 }
 
 std::unique_ptr<TBaseDeviceNode> NewDeviceNode(int nodeType) {
@@ -78,15 +83,15 @@ void TDeviceNodes::LoadFromNode(pugi::xml_node element) {
   for (pugi::xml_node child : element.children()) {
     if (child.type() != pugi::node_element || !child.attribute("NodeType")) continue;
     // The list takes whichever device kind the file names; unknown kinds are passed over.
-    std::unique_ptr<TBaseDeviceNode> node = NewDeviceNode(xml::ReadInt(child, "NodeType"));
+    std::unique_ptr<TBaseDeviceNode> node = NewDeviceNode(xml::TReader(child).Int("NodeType"));
     if (!node) continue;
     node->LoadFromNode(child);
     Add(std::move(node));
   }
 }
 
-void TDeviceNodes::SaveToNode(pugi::xml_node element) const {
-  for (const TBaseDeviceNode& node : *this) node.SaveToNode(element.append_child("DeviceNode"));
+void TDeviceNodes::SaveToNode(xml::TWriter& element) const {
+  xml::SaveItems(*this, element, "DeviceNode");
 }
 
 }  // namespace kvz

@@ -3,13 +3,12 @@
 // Devices of the model: the base every device shares (IP nodes included), the common station, door
 // station and indoor monitor behind an IP node, and their list.
 
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "OwnedList.h"
+#include "ProjectXml.h"
 
 namespace kvz {
 
@@ -27,7 +26,7 @@ class TBaseDeviceNode {
   TBaseDeviceNode& operator=(const TBaseDeviceNode&) = delete;
 
   virtual void LoadFromNode(pugi::xml_node element);
-  virtual void SaveToNode(pugi::xml_node element) const;
+  virtual void SaveToNode(xml::TWriter& element) const;
 
   uint8_t NodeType() const { return FNodeType; }
 
@@ -41,6 +40,11 @@ class TBaseDeviceNode {
   std::string Uni_Name;
 
  protected:
+  // Reads this device's attributes through one reader, in the order they are written.
+  virtual void LoadAttributes(xml::TReader& in);
+  // The NodeType attribute in the project file.
+  virtual int SavedNodeType() const { return FNodeType; }
+
   const uint8_t FNodeType;
 };
 
@@ -57,11 +61,13 @@ class TDSNode : public TBaseDeviceNode {
 class TIMNode : public TBaseDeviceNode {
  public:
   TIMNode() : TBaseDeviceNode(kNodeTypeIM) {}
-  void LoadFromNode(pugi::xml_node element) override;
-  void SaveToNode(pugi::xml_node element) const override;
+  void SaveToNode(xml::TWriter& element) const override;
 
   std::string VirtualAddr;  // empty, or the decimal NodeID of the IP node this monitor is a virtual device of
   int Btn_Num = 0;
+
+ protected:
+  void LoadAttributes(xml::TReader& in) override;
 };
 
 // A new device of the given type code (1, 2, 3), or nullptr for any other code.
@@ -79,7 +85,7 @@ class TDeviceNodes : public TOwnedList<TBaseDeviceNode> {
   TBaseDeviceNode& SortAdd(std::unique_ptr<TBaseDeviceNode> Node);
 
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 };
 
 }  // namespace kvz

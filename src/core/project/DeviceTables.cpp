@@ -1,5 +1,7 @@
 #include "DeviceTables.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,24 +28,40 @@ constexpr TTableInfo kTables[] = {
 
 const std::string k65535 = "65535";
 
+// Position of the first byte from `from` on that is not ASCII, or npos; eight bytes at a time.
+size_t FindNonAscii(std::string_view text, size_t from) {
+  size_t i = from;
+  for (uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return i;
+  return std::string_view::npos;
+}
+
 // Lines joined by CR LF, without a break after the last one.
 class TTableBuilder {
  public:
-  explicit TTableBuilder(std::initializer_list<std::string_view> header) {
+  // `reserve`: the expected size, so that a table of the whole project is not copied while it grows.
+  TTableBuilder(std::initializer_list<std::string_view> header, size_t reserve = 0) {
+    FText.reserve(reserve);
     for (std::string_view line : header) AddLine(line);
   }
   void AddLine(std::string_view line) {
     if (!FText.empty()) FText += "\r\n";
     FText += line;
   }
-  void AddRow(std::initializer_list<std::string_view> fields) { AddLine(ValueLine(fields)); }
+  void AddRow(std::initializer_list<std::string_view> fields) {
+    FText += "\r\n";
+    AppendValueLine(FText, fields);
+  }
   std::string Text() && { return std::move(FText); }
 
   // "value=," followed by the fields, separated by commas and written as they are.
-  static std::string ValueLine(std::initializer_list<std::string_view> fields) {
-    std::string line = "value=";
+  static void AppendValueLine(std::string& line, std::initializer_list<std::string_view> fields) {
+    line += "value=";
     for (std::string_view field : fields) (line += ',') += field;
-    return line;
   }
 
  private:
@@ -71,8 +89,9 @@ class TBuildingRows {
   std::unordered_set<std::string> FSeen;
 };
 
+// Only indoor monitors carry type code 3 (and a list may hold any kind the file named).
 const TIMNode* AsIM(const TBaseDeviceNode& device) {
-  return dynamic_cast<const TIMNode*>(&device);
+  return device.NodeType() == kNodeTypeIM ? static_cast<const TIMNode*>(&device) : nullptr;
 }
 const std::string& VirtualAddrOf(const TBaseDeviceNode& device) {
   static const std::string none;
@@ -95,13 +114,35 @@ class TTableGen {
   std::string SipTable() const;
 
  private:
+  // Room for a table of the whole project, about 40 bytes a device; a building's table is small.
+  size_t ExpectedSize() const {
+    if (!FBuildingID.empty()) return 0;
+    size_t devices = 0;
+    for (const TIPNode& node : FProject.IPNodes) devices += static_cast<size_t>(node.DeviceCount());
+    return devices * 40;
+  }
   bool Selects(const TIPNode& node) const { return FBuildingID.empty() || node.Building == FBuildingID; }
   // Device input with the node's input in front when the table covers the whole project.
   std::string InputWithPrefix(const TIPNode& node, const TBaseDeviceNode& device) const {
     return FBuildingID.empty() ? node.Input + device.Input : device.Input;
   }
-  std::string TableName(const std::string& name) const {
-    return FProject.RightAlignCode ? ReverseText(name) : name;
+  // The name as the table holds it. A reversed name lives until the next call: one name per row.
+  const std::string& TableName(const std::string& name) const {
+    if (!FProject.RightAlignCode) return name;
+    FReversed = ReverseText(name);
+    return FReversed;
+  }
+  // "[input]name", valid until the next call.
+  const std::string& Label(std::string_view input, const std::string& name) const {
+    FLabel.assign("[").append(input).append("]").append(TableName(name));
+    return FLabel;
+  }
+  // Adds a value line of a virtual device unless its building already has that row.
+  void AddVirtualRow(TTableBuilder& table, TBuildingRows& rows,
+                     std::initializer_list<std::string_view> fields) const {
+    FRow.clear();
+    TTableBuilder::AppendValueLine(FRow, fields);
+    if (rows.FirstTime(FRow)) table.AddLine(FRow);
   }
   const std::string& AddrFor(const TIPNode& node, const TBaseDeviceNode& device) const {
     return node.ID == FCurrIPGID ? device.Addr : k65535;
@@ -117,11 +158,14 @@ class TTableGen {
   const std::string& FCurrIPGID;
   // NodeID -> first IP node with it, made on first use (inputs of virtual devices).
   mutable std::unordered_map<int, const TIPNode*> FByNodeID;
+  // Scratch texts reused from row to row.
+  mutable std::string FReversed, FLabel, FRow;
 };
 
 std::string TTableGen::RoomTable() const {
   TTableBuilder table({"[TABLE_KEY_NAME],,,,,", "key=,GATEWAY_SN,INPUT,NAME,ADDR,VIRTUAL_DEVICE,BTN_NUM",
-                       "max=,40,40,40,40,40,40", "[TABLE_KEY_VALUE],,,,,,"});
+                       "max=,40,40,40,40,40,40", "[TABLE_KEY_VALUE],,,,,,"},
+                      ExpectedSize());
   for (const TIPNode& node : FProject.IPNodes) {
     if (!Selects(node)) continue;
     switch (node.IPNodeType()) {
@@ -191,11 +235,10 @@ void TTableGen::AddGuardUnitNameRows(TTableBuilder& table, bool withInputColumn,
   for (const TIPNode& node : FProject.IPNodes) {
     if (node.IPNodeType() != ipntGL) continue;
     const std::string& name = unicode && !node.Uni_Name.empty() ? node.Uni_Name : node.Name;
-    std::string label = "[" + node.Input + "]" + TableName(name);
     if (withInputColumn)
-      table.AddRow({node.Input, label, k65535});
+      table.AddRow({node.Input, Label(node.Input, name), k65535});
     else
-      table.AddRow({label, k65535});
+      table.AddRow({Label(node.Input, name), k65535});
   }
 }
 
@@ -211,7 +254,8 @@ std::string TTableGen::VirtualInput(const TIPNode& node, const TBaseDeviceNode& 
 
 std::string TTableGen::DSNameList(bool unicode) const {
   TTableBuilder table(
-      {"[TABLE_KEY_NAME],,,", "key=,INPUT,NAME,ADDR", "max=,40,40,40", "[TABLE_KEY_VALUE],,,"});
+      {"[TABLE_KEY_NAME],,,", "key=,INPUT,NAME,ADDR", "max=,40,40,40", "[TABLE_KEY_VALUE],,,"},
+      ExpectedSize());
   AddGuardUnitNameRows(table, true, unicode);
   TBuildingRows rows(unicode);
   for (const TIPNode& node : FProject.IPNodes) {
@@ -224,30 +268,33 @@ std::string TTableGen::DSNameList(bool unicode) const {
       if (isVirtual && node.IPNodeType() == ipntDSandIM) continue;
       std::string input = isVirtual ? VirtualInput(node, device) : InputWithPrefix(node, device);
       const std::string& name = unicode && !device.Uni_Name.empty() ? device.Uni_Name : device.Name;
-      std::string row =
-          TTableBuilder::ValueLine({input, "[" + input + "]" + TableName(name), AddrFor(node, device)});
-      if (!isVirtual || rows.FirstTime(row)) table.AddLine(row);
+      if (isVirtual)
+        AddVirtualRow(table, rows, {input, Label(input, name), AddrFor(node, device)});
+      else
+        table.AddRow({input, Label(input, name), AddrFor(node, device)});
     }
   }
   return std::move(table).Text();
 }
 
 std::string TTableGen::IMNameList() const {
-  TTableBuilder table({"[TABLE_KEY_NAME],,", "key=,NAME,ADDR", "max=,40,40", "[TABLE_KEY_VALUE],,"});
+  TTableBuilder table({"[TABLE_KEY_NAME],,", "key=,NAME,ADDR", "max=,40,40", "[TABLE_KEY_VALUE],,"},
+                      ExpectedSize());
   AddGuardUnitNameRows(table, false, false);
   TBuildingRows rows(false);
   for (const TIPNode& node : FProject.IPNodes) {
     if (!Selects(node)) continue;
     rows.EnterNode(node);
     if (node.IPNodeType() == ipntGL) {
-      table.AddRow({"[" + node.Input + "]" + TableName(node.Name), k65535});
+      table.AddRow({Label(node.Input, node.Name), k65535});
       continue;
     }
     if (node.IPNodeType() != ipntDSandIM && node.IPNodeType() != IpntIM) continue;
     for (const TBaseDeviceNode& device : *node.IMNodes()) {
-      std::string row = TTableBuilder::ValueLine(
-          {"[" + device.Input + "]" + TableName(device.Name), AddrFor(node, device)});
-      if (VirtualAddrOf(device).empty() || rows.FirstTime(row)) table.AddLine(row);
+      if (VirtualAddrOf(device).empty())
+        table.AddRow({Label(device.Input, device.Name), AddrFor(node, device)});
+      else
+        AddVirtualRow(table, rows, {Label(device.Input, device.Name), AddrFor(node, device)});
     }
   }
   return std::move(table).Text();
@@ -368,9 +415,21 @@ std::string GenTable(const TProject& project, TTableKind kind, const std::string
 
 TBytes TableBytes(TTableKind kind, std::string_view text) {
   if (GetTableInfo(kind).Unicode) return "\xEF\xBB\xBF" + std::string(text);
-  // The conversion works character by character, so converting the whole text equals converting each
-  // value line as it is made.
-  return ToCodePage(text);
+  // Each value line goes through the code page on its own; lines of plain ASCII, nearly all of them,
+  // are taken over as they are.
+  TBytes bytes;
+  bytes.reserve(text.size());
+  size_t done = 0;
+  for (size_t i = FindNonAscii(text, 0); i != std::string_view::npos; i = FindNonAscii(text, done)) {
+    size_t lineStart = text.rfind('\n', i);
+    lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    size_t lineEnd = std::min(text.find('\r', i), text.size());
+    bytes.append(text.substr(done, lineStart - done));
+    bytes += ToCodePage(text.substr(lineStart, lineEnd - lineStart));
+    done = lineEnd;
+  }
+  bytes.append(text.substr(done));
+  return bytes;
 }
 
 std::string NodeScope(const TIPNode& node) {

@@ -31,9 +31,9 @@ void TIPNodeProperties::LoadFromNode(pugi::xml_node element) {
   }
 }
 
-void TIPNodeProperties::SaveToNode(pugi::xml_node element) const {
+void TIPNodeProperties::SaveToNode(xml::TWriter& element) const {
   for (const TListSlot& slot : kListSlots)
-    if (TDeviceNodes* list = (this->*slot.List)()) list->SaveToNode(element.append_child(slot.ElementName));
+    if (TDeviceNodes* list = (this->*slot.List)()) element.Child(slot.ElementName, *list);
 }
 
 std::unique_ptr<TIPNodeProperties> NewIPNodeProperties(TIPNodeType type) {
@@ -68,23 +68,24 @@ int TIPNode::DeviceCount() const {
 }
 
 void TIPNode::LoadFromNode(pugi::xml_node element) {
-  TBaseDeviceNode::LoadFromNode(element);
-  auto type = static_cast<TIPNodeType>(xml::ReadCode(element, "NodeType", IpntIM));
-  IP = xml::ReadText(element, "IP");
-  Mac = xml::ReadText(element, "Mac");
-  Building = xml::ReadText(element, "Building");
-  NodeID = xml::ReadInt(element, "NodeID");
+  xml::TReader in(element);
+  LoadAttributes(in);
+  auto type = static_cast<TIPNodeType>(in.Code("NodeType", IpntIM));
+  IP = in.Text("IP");
+  Mac = in.Text("Mac");
+  Building = in.Text("Building");
+  NodeID = in.Int("NodeID");
   // Files of older versions have no extension mode: guard units had none, every other node 32.
   ExtendMode = static_cast<TIPNodeExtendMode>(
-      xml::ReadOptionalCode(element, "ExtendMode", ipemExt_128, type == ipntGL ? ipemExt_None : ipemExt_32));
-  Netmask = xml::ReadOptionalText(element, "NetMask");
-  gateway = xml::ReadOptionalText(element, "Gateway");
-  Serialno = xml::ReadOptionalText(element, "SerialNo");
-  DevType = xml::ReadOptionalText(element, "DevType");
-  Sip_Server = xml::ReadOptionalText(element, "Sip_Server");
-  Sip_password = xml::ReadOptionalText(element, "Sip_password");
-  Sip_Username = xml::ReadOptionalText(element, "Sip_UserName");
-  Sip_Port = xml::ReadOptionalInt(element, "Sip_Port", 5060);
+      in.OptionalCode("ExtendMode", ipemExt_128, type == ipntGL ? ipemExt_None : ipemExt_32));
+  Netmask = in.OptionalText("NetMask");
+  gateway = in.OptionalText("Gateway");
+  Serialno = in.OptionalText("SerialNo");
+  DevType = in.OptionalText("DevType");
+  Sip_Server = in.OptionalText("Sip_Server");
+  Sip_password = in.OptionalText("Sip_password");
+  Sip_Username = in.OptionalText("Sip_UserName");
+  Sip_Port = in.OptionalInt("Sip_Port", 5060);
 
   FProperties.reset();
   SetIPNodeType(type);
@@ -94,25 +95,23 @@ void TIPNode::LoadFromNode(pugi::xml_node element) {
   if (pugi::xml_node resources = element.child("VideoResources")) VideoResources.LoadFromNode(resources);
 }
 
-void TIPNode::SaveToNode(pugi::xml_node element) const {
+void TIPNode::SaveToNode(xml::TWriter& element) const {
   TBaseDeviceNode::SaveToNode(element);
-  // The base wrote its own device type code; an IP node's NodeType is its IP node type.
-  element.attribute("NodeType").set_value(static_cast<int>(FIPNodeType));
-  xml::WriteInt(element, "NodeID", NodeID);
-  xml::WriteText(element, "IP", IP);
-  xml::WriteText(element, "Mac", Mac);
-  xml::WriteText(element, "Building", Building);
-  xml::WriteInt(element, "ExtendMode", ExtendMode);
-  xml::WriteText(element, "NetMask", Netmask);
-  xml::WriteText(element, "Gateway", gateway);
-  xml::WriteText(element, "SerialNo", Serialno);
-  xml::WriteText(element, "DevType", DevType);
-  xml::WriteText(element, "Sip_Server", Sip_Server);
-  xml::WriteText(element, "Sip_password", Sip_password);
-  xml::WriteText(element, "Sip_UserName", Sip_Username);
-  xml::WriteInt(element, "Sip_Port", Sip_Port);
-  if (FProperties) FProperties->SaveToNode(element.append_child("Properties"));
-  VideoResources.SaveToNode(element.append_child("VideoResources"));
+  element.Int("NodeID", NodeID);
+  element.Text("IP", IP);
+  element.Text("Mac", Mac);
+  element.Text("Building", Building);
+  element.Int("ExtendMode", ExtendMode);
+  element.Text("NetMask", Netmask);
+  element.Text("Gateway", gateway);
+  element.Text("SerialNo", Serialno);
+  element.Text("DevType", DevType);
+  element.Text("Sip_Server", Sip_Server);
+  element.Text("Sip_password", Sip_password);
+  element.Text("Sip_UserName", Sip_Username);
+  element.Int("Sip_Port", Sip_Port);
+  if (FProperties) element.Child("Properties", *FProperties);
+  element.Child("VideoResources", VideoResources);
 }
 
 int TIPNodeCompare(const TIPNode& a, const TIPNode& b) {
@@ -148,7 +147,7 @@ void TIPNodes::LoadFromNode(pugi::xml_node element) {
   xml::LoadItems<TIPNode>(*this, element);
 }
 
-void TIPNodes::SaveToNode(pugi::xml_node element) const {
+void TIPNodes::SaveToNode(xml::TWriter& element) const {
   xml::SaveItems(*this, element, "IPNode");
 }
 

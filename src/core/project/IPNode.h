@@ -3,14 +3,13 @@
 // IP nodes: the devices with an IP address of their own, the per-type holders of the devices behind
 // them, and the project's list of IP nodes.
 
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "DeviceNode.h"
 #include "OwnedList.h"
+#include "ProjectXml.h"
 #include "VideoResource.h"
 
 namespace kvz {
@@ -28,7 +27,7 @@ class TIPNodeProperties {
   // Reads each list element of this holder found among the children of `element`.
   virtual void LoadFromNode(pugi::xml_node element);
   // Writes the owned lists, CSNodes, DSNodes, IMNodes, in that order.
-  virtual void SaveToNode(pugi::xml_node element) const;
+  virtual void SaveToNode(xml::TWriter& element) const;
 
   TDeviceNodes* CSNodes() const { return FCSNodes.get(); }
   TDeviceNodes* DSNodes() const { return FDSNodes.get(); }
@@ -67,7 +66,7 @@ class TIPNode : public TBaseDeviceNode {
   TIPNode() : TBaseDeviceNode(kNodeTypeIPNode) {}
 
   void LoadFromNode(pugi::xml_node element) override;
-  void SaveToNode(pugi::xml_node element) const override;
+  void SaveToNode(xml::TWriter& element) const override;
 
   TIPNodeType IPNodeType() const { return FIPNodeType; }
   // A different type destroys the holder with all its devices and creates the new type's empty holder;
@@ -98,6 +97,10 @@ class TIPNode : public TBaseDeviceNode {
   int Sip_Port = 5060;
   std::string Sip_password;
 
+ protected:
+  // An IP node's NodeType attribute holds its IP node type.
+  int SavedNodeType() const override { return FIPNodeType; }
+
  private:
   TIPNodeType FIPNodeType = ipntNone;
   std::unique_ptr<TIPNodeProperties> FProperties;
@@ -119,7 +122,7 @@ class TIPNodes : public TOwnedList<TIPNode> {
   void RemoveBuildingRef(const std::string& BuildingID);
 
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 };
 
 }  // namespace kvz

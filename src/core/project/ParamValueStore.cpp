@@ -5,13 +5,14 @@
 namespace kvz {
 
 void TStoreValue::LoadFromNode(pugi::xml_node element) {
-  ID = xml::ReadInt(element, "ID");
-  Value = xml::ReadText(element, "Value");
+  xml::TReader in(element);
+  ID = in.Int("ID");
+  Value = in.Text("Value");
 }
 
-void TStoreValue::SaveToNode(pugi::xml_node element) const {
-  xml::WriteInt(element, "ID", ID);
-  xml::WriteText(element, "Value", Value);
+void TStoreValue::SaveToNode(xml::TWriter& element) const {
+  element.Int("ID", ID);
+  element.Text("Value", Value);
 }
 
 void TStoreValues::SetValueByID(int ID, const std::string& Value) {
@@ -34,20 +35,21 @@ void TStoreValues::LoadFromNode(pugi::xml_node element) {
   xml::LoadItems<TStoreValue>(*this, element);
 }
 
-void TStoreValues::SaveToNode(pugi::xml_node element) const {
+void TStoreValues::SaveToNode(xml::TWriter& element) const {
   xml::SaveItems(*this, element, "StoreValue");
 }
 
 void TDeviceValueStore::LoadFromNode(pugi::xml_node element) {
-  DeviceID = xml::ReadText(element, "DeviceID");
+  xml::TReader in(element);
+  DeviceID = in.Text("DeviceID");
   if (pugi::xml_node prop = element.child("Prop")) PropertyValues.LoadFromNode(prop);
   if (pugi::xml_node param = element.child("Param")) ParamValues.LoadFromNode(param);
 }
 
-void TDeviceValueStore::SaveToNode(pugi::xml_node element) const {
-  xml::WriteText(element, "DeviceID", DeviceID);
-  PropertyValues.SaveToNode(element.append_child("Prop"));
-  ParamValues.SaveToNode(element.append_child("Param"));
+void TDeviceValueStore::SaveToNode(xml::TWriter& element) const {
+  element.Text("DeviceID", DeviceID);
+  element.Child("Prop", PropertyValues);
+  element.Child("Param", ParamValues);
 }
 
 TDeviceValueStore& TValueStoreManager::CreateNew(const std::string& DeviceID) {
@@ -69,7 +71,7 @@ void TValueStoreManager::LoadFromNode(pugi::xml_node element) {
   xml::LoadItems<TDeviceValueStore>(*this, element);
 }
 
-void TValueStoreManager::SaveToNode(pugi::xml_node element) const {
+void TValueStoreManager::SaveToNode(xml::TWriter& element) const {
   xml::SaveItems(*this, element, "DeviceValue");
 }
 

@@ -2,18 +2,17 @@
 
 // Stored parameter and property values of the devices, kept in the project for the device editors.
 
-#include <pugixml.hpp>
-
 #include <string>
 
 #include "OwnedList.h"
+#include "ProjectXml.h"
 
 namespace kvz {
 
 class TStoreValue {
  public:
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 
   int ID = 0;         // property or parameter definition of the device library
   std::string Value;  // display form of the value
@@ -27,13 +26,13 @@ class TStoreValues : public TOwnedList<TStoreValue> {
   std::string GetValueByID(int ID) const;
 
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 };
 
 class TDeviceValueStore {
  public:
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 
   TStoreValues PropertyValues;
   TStoreValues ParamValues;
@@ -48,7 +47,7 @@ class TValueStoreManager : public TOwnedList<TDeviceValueStore> {
 
   // Empties the list first.
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 };
 
 }  // namespace kvz

@@ -14,15 +14,6 @@ constexpr const char* kFileType = "RQ-Project";
 // multi-line descriptions survive a round trip.
 constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_wconv_attribute;
 
-class TStringWriter : public pugi::xml_writer {
- public:
-  explicit TStringWriter(std::string& target) : FTarget(target) {}
-  void write(const void* data, size_t size) override { FTarget.append(static_cast<const char*>(data), size); }
-
- private:
-  std::string& FTarget;
-};
-
 bool Refuse(std::string* reason, const std::string& text) {
   if (reason != nullptr) *reason = text;
   return false;
@@ -34,40 +25,39 @@ TIPTableItem* TIPTable::GetItemByIP(const std::string& IP) const {
   return Find([&](const TIPTableItem& item) { return item.IP == IP; });
 }
 
-void TProject::SaveProjectNode(pugi::xml_node element) const {
-  xml::WriteText(element, "Name", Name);
-  xml::WriteText(element, "Brief", Brief);
-  xml::WriteText(element, "IPSeg", IPSeg);
-  xml::WriteText(element, "Description", Description);
-  xml::WriteText(element, "EnableUnicode", EnableUnicode ? "1" : "0");
-  xml::WriteText(element, "RightAlignCode", RightAlignCode ? "1" : "0");
+void TProject::SaveProjectNode(xml::TWriter& element) const {
+  element.Text("Name", Name);
+  element.Text("Brief", Brief);
+  element.Text("IPSeg", IPSeg);
+  element.Text("Description", Description);
+  element.Text("EnableUnicode", EnableUnicode ? "1" : "0");
+  element.Text("RightAlignCode", RightAlignCode ? "1" : "0");
 }
 
 void TProject::LoadProjectNode(pugi::xml_node element) {
-  Name = xml::ReadText(element, "Name");
-  Brief = xml::ReadText(element, "Brief");
-  IPSeg = xml::ReadText(element, "IPSeg");
-  Description = xml::ReadText(element, "Description");
-  EnableUnicode = xml::ReadOptionalText(element, "EnableUnicode") == "1";
-  RightAlignCode = xml::ReadOptionalText(element, "RightAlignCode") == "1";
+  xml::TReader in(element);
+  Name = in.Text("Name");
+  Brief = in.Text("Brief");
+  IPSeg = in.Text("IPSeg");
+  Description = in.Text("Description");
+  EnableUnicode = in.OptionalText("EnableUnicode") == "1";
+  RightAlignCode = in.OptionalText("RightAlignCode") == "1";
 }
 
-std::string TProject::SaveToText() {
-  ProjectDoc.reset();
-  pugi::xml_node declaration = ProjectDoc.append_child(pugi::node_declaration);
-  declaration.append_attribute("version").set_value("1.0");
-  declaration.append_attribute("encoding").set_value("UTF-8");
-  pugi::xml_node root = ProjectDoc.append_child("Root");
-  root.append_attribute("FileType").set_value(kFileType);
-  SaveProjectNode(root.append_child("Project"));
-  IPNodes.SaveToNode(root.append_child("IPNodes"));
-  Buildings.SaveToNode(root.append_child("Buildings"));
-  NameList.SaveToNode(root.append_child("NameLists"));
-  ValueStoreManager.SaveToNode(root.append_child("ValueStores"));
-
+std::string TProject::SaveToText() const {
   std::string text;
-  TStringWriter writer(text);
-  ProjectDoc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+  xml::TWriter root(text);
+  root.Declaration();
+  root.Open("Root");
+  root.Text("FileType", kFileType);
+  root.Open("Project");
+  SaveProjectNode(root);
+  root.Close();
+  root.Child("IPNodes", IPNodes);
+  root.Child("Buildings", Buildings);
+  root.Child("NameLists", NameList);
+  root.Child("ValueStores", ValueStoreManager);
+  root.Close();
   return text;
 }
 
@@ -78,16 +68,23 @@ bool TProject::SaveToFile(const std::string& FileName) {
 }
 
 bool TProject::LoadFromFile(const std::string& FileName, std::string* Reason) {
-  std::optional<std::string> bytes = ReadFileBytes(FileName);
-  if (!bytes) return Refuse(Reason, "\"" + FileName + "\": cannot be read");
-  return LoadFromText(*bytes, FileName, Reason);
+  TProject loaded;
+  pugi::xml_parse_result parsed = loaded.ProjectDoc.load_file(FileName.c_str(), kParseOptions);
+  if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error)
+    return Refuse(Reason, "\"" + FileName + "\": cannot be read");
+  return TakeOver(std::move(loaded), parsed, FileName, Reason);
 }
 
 bool TProject::LoadFromText(std::string_view Text, const std::string& SourceName, std::string* Reason) {
-  // Read into a fresh project and take it over only when all of it was read: a failed load never leaves
-  // a half-read project that could be saved over a good file.
   TProject loaded;
   pugi::xml_parse_result parsed = loaded.ProjectDoc.load_buffer(Text.data(), Text.size(), kParseOptions);
+  return TakeOver(std::move(loaded), parsed, SourceName, Reason);
+}
+
+bool TProject::TakeOver(TProject&& loaded, const pugi::xml_parse_result& parsed,
+                        const std::string& SourceName, std::string* Reason) {
+  // The file is read into a fresh project that replaces this one only when all of it was read: a failed
+  // load never leaves a half-read project that could be saved over a good file.
   if (!parsed)
     return Refuse(Reason, "\"" + SourceName + "\": not an XML file (" + parsed.description() + " at byte " +
                               std::to_string(parsed.offset) + ")");

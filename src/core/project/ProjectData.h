@@ -14,6 +14,7 @@
 #include "IPNode.h"
 #include "OwnedList.h"
 #include "ParamValueStore.h"
+#include "ProjectXml.h"
 #include "VideoResource.h"
 
 namespace kvz {
@@ -40,7 +41,7 @@ class TNameItem {};
 class TNameList : public TOwnedList<TNameItem> {
  public:
   void LoadFromNode(pugi::xml_node) {}
-  void SaveToNode(pugi::xml_node) const {}
+  void SaveToNode(xml::TWriter&) const {}
 };
 
 class TProject {
@@ -58,8 +59,8 @@ class TProject {
   // Writes atomically (a temporary file beside the target, then a rename). A failure raises EFileError,
   // leaves the old file intact and Modifyed unchanged; success clears Modifyed.
   bool SaveToFile(const std::string& FileName);
-  // Rebuilds ProjectDoc from the model and returns the file's bytes (UTF-8 XML, two-space indentation).
-  std::string SaveToText();
+  // The file's bytes, written straight from the model: UTF-8 XML with two-space indentation.
+  std::string SaveToText() const;
 
   // Device tables as UTF-8 text; TableBytes (DeviceTables.h) gives the bytes the devices receive.
   // Building filters and nodes are object IDs; an empty filter selects the whole project. A device
@@ -103,14 +104,16 @@ class TProject {
   TBuildings Buildings;
   bool Modifyed = false;
   TValueStoreManager ValueStoreManager;
-  pugi::xml_document ProjectDoc;
+  pugi::xml_document ProjectDoc;  // the document the project file was last read into
   bool EnableUnicode = false;
   bool RightAlignCode = false;
 
  private:
-  void SaveProjectNode(pugi::xml_node element) const;
+  void SaveProjectNode(xml::TWriter& element) const;
   void LoadProjectNode(pugi::xml_node element);
   void LoadSections(pugi::xml_node root);
+  bool TakeOver(TProject&& loaded, const pugi::xml_parse_result& parsed, const std::string& SourceName,
+                std::string* Reason);
 };
 
 }  // namespace kvz

@@ -1,8 +1,5 @@
 #include "ProjectXml.h"
 
-#include <cstring>
-#include <string_view>
-
 #include "ProjectText.h"
 #include "common/ConvertError.h"
 
@@ -25,9 +22,10 @@ std::string ElementLabel(pugi::xml_node element) {
   int position = 1;
   for (pugi::xml_node sibling = element.previous_sibling(); sibling; sibling = sibling.previous_sibling())
     if (sibling.type() == pugi::node_element) ++position;
-  label += " " + std::to_string(position);
+  label.append(" ").append(std::to_string(position));
   for (const char* key : {"ID", "DeviceID"})
-    if (pugi::xml_attribute id = element.attribute(key)) return label + " (" + key + " " + id.value() + ")";
+    if (pugi::xml_attribute id = element.attribute(key))
+      return label.append(" (").append(key).append(" ").append(id.value()).append(")");
   return label;
 }
 
@@ -35,21 +33,29 @@ std::string ElementLabel(pugi::xml_node element) {
   throw EConvertError(ElementPath(element) + ": attribute " + name + " " + problem);
 }
 
-int ToInt(pugi::xml_node element, const char* name, const char* text) {
-  if (auto value = ParseDecimal(text)) return *value;
-  Fail(element, name, std::string("is not a number (\"") + text + "\")");
-}
-
-int ToCode(pugi::xml_node element, const char* name, const char* text, int maxCode) {
-  int code = ToInt(element, name, text);
-  if (code < 0 || code > maxCode) Fail(element, name, "has an unknown code " + std::to_string(code));
-  return code;
-}
-
-pugi::xml_attribute Required(pugi::xml_node element, const char* name) {
-  pugi::xml_attribute attribute = element.attribute(name);
-  if (!attribute) Fail(element, name, "is missing");
-  return attribute;
+// Attribute values escaped as XML needs them; control characters as character references. A NUL
+// cannot be stored in XML and is left out.
+void AppendEscaped(std::string& out, std::string_view value) {
+  size_t start = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    const char* entity = c == '&'   ? "&amp;"
+                         : c == '<' ? "&lt;"
+                         : c == '>' ? "&gt;"
+                         : c == '"' ? "&quot;"
+                                    : nullptr;
+    if (entity == nullptr && c >= 0x20) continue;
+    out.append(value.substr(start, i - start));
+    if (entity != nullptr) {
+      out += entity;
+    } else if (c != 0) {
+      const char reference[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10),
+                                ';'};
+      out.append(reference, sizeof(reference));
+    }
+    start = i + 1;
+  }
+  out.append(value.substr(start));
 }
 
 }  // namespace
@@ -67,38 +73,91 @@ std::string ElementPath(pugi::xml_node element) {
   return path;
 }
 
-std::string ReadText(pugi::xml_node element, const char* name) {
-  return Required(element, name).value();
+pugi::xml_attribute TReader::Required(const char* name) {
+  pugi::xml_attribute attribute = Find(name);
+  if (!attribute) Fail(FElement, name, "is missing");
+  return attribute;
 }
 
-std::string ReadOptionalText(pugi::xml_node element, const char* name) {
-  return element.attribute(name).value();
+int TReader::ToInt(const char* name, const char* text) {
+  if (auto value = ParseDecimal(text)) return *value;
+  Fail(FElement, name, std::string("is not a number (\"") + text + "\")");
 }
 
-int ReadInt(pugi::xml_node element, const char* name) {
-  return ToInt(element, name, Required(element, name).value());
+int TReader::ToCode(const char* name, const char* text, int maxCode) {
+  int code = ToInt(name, text);
+  if (code < 0 || code > maxCode) Fail(FElement, name, "has an unknown code " + std::to_string(code));
+  return code;
 }
 
-int ReadOptionalInt(pugi::xml_node element, const char* name, int fallback) {
-  pugi::xml_attribute attribute = element.attribute(name);
-  return attribute ? ToInt(element, name, attribute.value()) : fallback;
+std::string TReader::Text(const char* name) {
+  return Required(name).value();
 }
 
-int ReadCode(pugi::xml_node element, const char* name, int maxCode) {
-  return ToCode(element, name, Required(element, name).value(), maxCode);
+std::string TReader::OptionalText(const char* name) {
+  return Find(name).value();
 }
 
-int ReadOptionalCode(pugi::xml_node element, const char* name, int maxCode, int fallback) {
-  pugi::xml_attribute attribute = element.attribute(name);
-  return attribute ? ToCode(element, name, attribute.value(), maxCode) : fallback;
+int TReader::Int(const char* name) {
+  return ToInt(name, Required(name).value());
 }
 
-void WriteText(pugi::xml_node element, const char* name, const std::string& value) {
-  element.append_attribute(name).set_value(value.c_str());
+int TReader::OptionalInt(const char* name, int fallback) {
+  pugi::xml_attribute attribute = Find(name);
+  return attribute ? ToInt(name, attribute.value()) : fallback;
 }
 
-void WriteInt(pugi::xml_node element, const char* name, int value) {
-  element.append_attribute(name).set_value(value);
+int TReader::Code(const char* name, int maxCode) {
+  return ToCode(name, Required(name).value(), maxCode);
+}
+
+int TReader::OptionalCode(const char* name, int maxCode, int fallback) {
+  pugi::xml_attribute attribute = Find(name);
+  return attribute ? ToCode(name, attribute.value(), maxCode) : fallback;
+}
+
+void TWriter::Declaration() {
+  FOut += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
+void TWriter::Indent() {
+  FOut.append(2 * FOpen.size(), ' ');
+}
+
+void TWriter::FinishStartTag() {
+  if (!FInStartTag) return;
+  FOut += ">\n";
+  FInStartTag = false;
+}
+
+void TWriter::Open(const char* name) {
+  FinishStartTag();
+  Indent();
+  (FOut += '<') += name;
+  FOpen.push_back(name);
+  FInStartTag = true;
+}
+
+void TWriter::Close() {
+  const char* name = FOpen.back();
+  FOpen.pop_back();
+  if (FInStartTag) {
+    FOut += " />\n";
+    FInStartTag = false;
+    return;
+  }
+  Indent();
+  ((FOut += "</") += name) += ">\n";
+}
+
+void TWriter::Text(const char* name, std::string_view value) {
+  ((FOut += ' ') += name) += "=\"";
+  AppendEscaped(FOut, value);
+  FOut += '"';
+}
+
+void TWriter::Int(const char* name, int value) {
+  Text(name, std::to_string(value));
 }
 
 }  // namespace kvz::xml

@@ -6,25 +6,26 @@
 namespace kvz {
 
 void TVideoResource::LoadFromNode(pugi::xml_node element) {
-  Enabled = StrToBool(xml::ReadText(element, "Enabled"));
-  ID = xml::ReadText(element, "ID");
-  ResID = xml::ReadInt(element, "ResID");
-  Name = xml::ReadText(element, "Name");
-  ResType = static_cast<TResType>(xml::ReadCode(element, "ResType", rtQSW));
-  ResProp = static_cast<TResProp>(xml::ReadCode(element, "ResProp", rpMap));
-  MapResID = xml::ReadText(element, "MapResID");
-  MapNodeID = xml::ReadText(element, "MapNodeID");
+  xml::TReader in(element);
+  Enabled = StrToBool(in.Text("Enabled"));
+  ID = in.Text("ID");
+  ResID = in.Int("ResID");
+  Name = in.Text("Name");
+  ResType = static_cast<TResType>(in.Code("ResType", rtQSW));
+  ResProp = static_cast<TResProp>(in.Code("ResProp", rpMap));
+  MapResID = in.Text("MapResID");
+  MapNodeID = in.Text("MapNodeID");
 }
 
-void TVideoResource::SaveToNode(pugi::xml_node element) const {
-  xml::WriteText(element, "Enabled", Enabled ? "true" : "false");
-  xml::WriteText(element, "ID", ID);
-  xml::WriteInt(element, "ResID", ResID);
-  xml::WriteText(element, "Name", Name);
-  xml::WriteInt(element, "ResType", ResType);
-  xml::WriteInt(element, "ResProp", ResProp);
-  xml::WriteText(element, "MapResID", MapResID);
-  xml::WriteText(element, "MapNodeID", MapNodeID);
+void TVideoResource::SaveToNode(xml::TWriter& element) const {
+  element.Text("Enabled", Enabled ? "true" : "false");
+  element.Text("ID", ID);
+  element.Int("ResID", ResID);
+  element.Text("Name", Name);
+  element.Int("ResType", ResType);
+  element.Int("ResProp", ResProp);
+  element.Text("MapResID", MapResID);
+  element.Text("MapNodeID", MapNodeID);
 }
 
 void TVideoResource::Unmap() {
@@ -69,7 +70,7 @@ void TVideoResources::LoadFromNode(pugi::xml_node element) {
   xml::LoadItems<TVideoResource>(*this, element, kMaxPerNode);
 }
 
-void TVideoResources::SaveToNode(pugi::xml_node element) const {
+void TVideoResources::SaveToNode(xml::TWriter& element) const {
   xml::SaveItems(*this, element, "VideoResource");
 }
 

@@ -2,13 +2,12 @@
 
 // The video sources an IP node offers or maps, and their list.
 
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "OwnedList.h"
+#include "ProjectXml.h"
 
 namespace kvz {
 
@@ -18,7 +17,7 @@ enum TResProp : uint8_t { rpNone = 0, rpPrivate = 1, rpPublic = 2, rpMap = 3 };
 class TVideoResource {
  public:
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
   // Takes the mapping away: disabled, no mapped node or resource, not shared.
   void Unmap();
 
@@ -46,7 +45,7 @@ class TVideoResources : public TOwnedList<TVideoResource> {
   TVideoResource& SortAdd(std::unique_ptr<TVideoResource> VRes);
 
   void LoadFromNode(pugi::xml_node element);
-  void SaveToNode(pugi::xml_node element) const;
+  void SaveToNode(xml::TWriter& element) const;
 };
 
 }  // namespace kvz
