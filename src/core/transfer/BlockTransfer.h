@@ -1,0 +1,72 @@
+#pragma once
+
+// The transfer of one content to one device, shared by the resource download and the firmware upgrade:
+// the request, the blocks one at a time (each after the previous one was confirmed) and the end, each
+// turned into the caller's error text when it fails.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/MyUtilityUnit.h"
+#include "device/FileTransceiver.h"
+#include "device/MD5Unit.h"
+
+namespace kvz::transfer {
+
+inline constexpr int kPackLen = 1024;
+
+// The language keys of one step's error texts: not delivered (255), no reply (254), the device's code
+// (a text with "%d" in place of the code).
+struct TStepTexts {
+  std::string_view SendFail, NoReply, Refused;
+};
+
+struct TTransferTexts {
+  TStepTexts Request, Pack, End;
+};
+
+// The current-language text for a failed step's code.
+std::string StepErrorText(const TStepTexts& texts, uint8_t code);
+// The file name without its folders, whichever separator they use.
+std::string NamePart(std::string_view path);
+// `text` with its first "%d" replaced by `code` in decimal.
+std::string FormatCode(std::string_view text, int code);
+
+class TBlockTransfer {
+ public:
+  // The content is not copied; the caller keeps it alive and unchanged while the transfer runs.
+  void SetContent(std::string_view content, const device::TMD5Digest& md5);
+
+  // Each step gives the file-transfer client's code: 0 accepted, 254 no reply, 255 not delivered, other
+  // values the device's code.
+  uint8_t Request(const std::string& fileName);
+  // Sends the next block; on success the counters move on.
+  uint8_t SendNextPack();
+  bool AllSent() const { return FCurrLen.load(std::memory_order_relaxed) >= FTotalLen; }
+  uint8_t End();
+  // Tells the device to drop the partial content; the answer does not matter.
+  void Cancel();
+
+  // Blocks of the whole content (at least 0), and blocks confirmed so far.
+  int PackCount() const { return FTotalLen / FPackLen + (FTotalLen % FPackLen != 0 ? 1 : 0); }
+  int PackNo() const { return FPackNo.load(std::memory_order_relaxed); }
+  int TotalLen() const { return FTotalLen; }
+  int CurrLen() const { return FCurrLen.load(std::memory_order_relaxed); }
+  const device::TMD5Digest& MD5() const { return FMD5; }
+
+  std::shared_ptr<device::TFileTransceiver> FTransceiver;
+  std::string FIP;
+  uint16_t FResID = 0;
+  int FPackLen = kPackLen;
+
+ private:
+  std::string_view FContent;
+  device::TMD5Digest FMD5{};
+  int FTotalLen = 0;
+  std::atomic<int> FCurrLen{0};
+  std::atomic<int> FPackNo{0};
+};
+
+}  // namespace kvz::transfer

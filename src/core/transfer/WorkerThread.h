@@ -1,0 +1,127 @@
+#pragma once
+
+// What the download, check and upgrade workers share: a thread that runs one job step by step, says
+// whether its loop still runs, can be asked to stop, and is never destroyed while it runs; and the owning
+// list that holds the threads of one batch.
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kvz::transfer {
+
+inline constexpr int kStepPauseMs = 5;    // between two steps of a worker
+inline constexpr int kStopWaitMs = 5000;  // how long Stop waits for the loop to end
+
+class TWorkerThread {
+ public:
+  explicit TWorkerThread(int stepPauseMs) : FStepPauseMs(stepPauseMs) {}
+  virtual ~TWorkerThread() = default;  // a concrete thread calls Join() in its destructor
+  TWorkerThread(const TWorkerThread&) = delete;
+  TWorkerThread& operator=(const TWorkerThread&) = delete;
+
+  // Starts the loop; a thread runs once, later calls do nothing.
+  void Start();
+  // When the loop runs: asks it to end, waits up to `waitMs` for it, then lets the job clean up on the
+  // device (a transfer left half done is cancelled).
+  void Stop(int waitMs = kStopWaitMs);
+  // True from Start until the loop has ended.
+  bool IsRunning() const { return FIsRunning.load(std::memory_order_acquire); }
+
+ protected:
+  // One step of the job; gives the extra pause (ms) the step asks for before the next one.
+  virtual int Step() = 0;
+  // True once the job has reached a final state.
+  virtual bool Ended() const = 0;
+  // After Stop's wait, on the stopping thread.
+  virtual void AfterStop() {}
+  // Asks the loop to end and waits for it, however long its current step takes.
+  void Join();
+
+ private:
+  void Execute();
+  // Sleeps `ms`, waking at once when asked to stop.
+  void Pause(int ms);
+  bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
+  void Terminate();
+
+  const int FStepPauseMs;
+  std::thread FThread;
+  std::atomic<bool> FIsRunning{false};
+  std::atomic<bool> FTerminated{false};
+  std::mutex FPauseLock;
+  std::condition_variable FPauseWake;
+};
+
+// The owning, ordered list of the threads of one batch. A thread taken out of the list while its loop still
+// runs (a device call can block for up to 25 s) is kept aside until it ends, so neither it nor the clients
+// it uses are freed under it.
+template <class Thread>
+class TWorkerList {
+ public:
+  TWorkerList() = default;
+  ~TWorkerList() { StopAll(); }  // the kept-aside threads join in their destructors
+  TWorkerList(const TWorkerList&) = delete;
+  TWorkerList& operator=(const TWorkerList&) = delete;
+
+  // A new thread, not started, appended to the list.
+  template <class... Args>
+  Thread& CreateNew(Args&&... args) {
+    ReapRetired();
+    FList.push_back(std::make_unique<Thread>(std::forward<Args>(args)...));
+    return *FList.back();
+  }
+  void StartAll() {
+    for (auto& thread : FList) thread->Start();
+  }
+  // Stops every thread in list order, then removes them all, last first.
+  void StopAll() {
+    for (auto& thread : FList) thread->Stop();
+    Clear();
+  }
+  // Removes every thread without stopping it first.
+  void Clear() {
+    while (!FList.empty()) {
+      Retire(std::move(FList.back()));
+      FList.pop_back();
+    }
+    ReapRetired();
+  }
+  // Stops one thread and removes it.
+  void Remove(const Thread& thread) {
+    auto found =
+        std::find_if(FList.begin(), FList.end(), [&](const auto& item) { return item.get() == &thread; });
+    if (found == FList.end()) return;
+    (*found)->Stop();
+    Retire(std::move(*found));
+    FList.erase(found);
+    ReapRetired();
+  }
+  // Removes the threads whose loop has ended; the running ones stay.
+  void RemoveEnded() {
+    std::erase_if(FList, [](const auto& thread) { return !thread->IsRunning(); });
+  }
+
+  size_t Count() const { return FList.size(); }
+  Thread& operator[](size_t index) const { return *FList[index]; }
+  auto begin() const { return FList.begin(); }
+  auto end() const { return FList.end(); }
+
+ private:
+  void Retire(std::unique_ptr<Thread> thread) {
+    if (thread->IsRunning()) FRetired.push_back(std::move(thread));
+  }
+  void ReapRetired() {
+    std::erase_if(FRetired, [](const auto& thread) { return !thread->IsRunning(); });
+  }
+
+  std::vector<std::unique_ptr<Thread>> FList;
+  std::vector<std::unique_ptr<Thread>> FRetired;
+};
+
+}  // namespace kvz::transfer
