@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CliContext.h"
+#include "CliProject.h"
 #include "common/CodePage.h"
 #include "common/ConvertError.h"
 #include "common/FileUtil.h"
@@ -24,17 +25,6 @@ const std::map<std::string, TTableKind> kTableKinds = {
     {"imnl", tkIMNameList}, {"imglmap", tkIMMapGL},
     {"vres", tkVRes},       {"intercom", tkIntercom},
     {"sip", tkSip}};
-
-std::unique_ptr<TProject> LoadProject(const std::string& file) {
-  auto project = std::make_unique<TProject>();
-  std::string reason;
-  try {
-    if (!project->LoadFromFile(file, &reason)) throw TBadInput(reason);
-  } catch (const EConvertError& error) {
-    throw TBadInput(error.what());
-  }
-  return project;
-}
 
 void SaveProject(TProject& project, const std::string& file) {
   try {
@@ -80,7 +70,7 @@ int RunNew(const TNewOptions& options) {
 }
 
 int RunInfo(const TCliContext& context, const std::string& file) {
-  std::unique_ptr<TProject> project = LoadProject(file);
+  std::unique_ptr<TProject> project = LoadProjectFile(file);
   int devices = 0, resources = 0;
   for (const TIPNode& node : project->IPNodes) {
     devices += node.DeviceCount();
@@ -122,7 +112,7 @@ void CheckTableArguments(const TProject& project, const TTableOptions& options, 
 }
 
 int RunTable(const TTableOptions& options) {
-  std::unique_ptr<TProject> project = LoadProject(options.File);
+  std::unique_ptr<TProject> project = LoadProjectFile(options.File);
   TTableKind kind = kTableKinds.at(options.Kind);
   CheckTableArguments(*project, options, GetTableInfo(kind));
   TBytes bytes;
@@ -139,13 +129,13 @@ int RunTable(const TTableOptions& options) {
 }
 
 int RunNamesExport(const std::string& file, const std::string& out) {
-  std::unique_ptr<TProject> project = LoadProject(file);
+  std::unique_ptr<TProject> project = LoadProjectFile(file);
   WriteOutput(out, ToCodePage(project->GenExportRoomTable()));
   return ecSuccess;
 }
 
 int RunNamesImport(const std::string& file, const std::string& in) {
-  std::unique_ptr<TProject> project = LoadProject(file);
+  std::unique_ptr<TProject> project = LoadProjectFile(file);
   try {
     if (!project->ImportNames(in))
       throw TBadInput("\"" + in +

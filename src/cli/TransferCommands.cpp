@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "CliContext.h"
+#include "CliProject.h"
 #include "common/ConvertError.h"
 #include "lang/AppLanguageUnit.h"
 #include "project/IPNode.h"
@@ -25,17 +26,6 @@ using namespace transfer;
 
 constexpr auto kResPollInterval = std::chrono::milliseconds(100);      // as the download windows poll
 constexpr auto kUpgradePollInterval = std::chrono::milliseconds(200);  // as the upgrade window polls
-
-std::unique_ptr<TProject> ReadProject(const std::string& file) {
-  auto project = std::make_unique<TProject>();
-  std::string reason;
-  try {
-    if (!project->LoadFromFile(file, &reason)) throw TBadInput(reason);
-  } catch (const EConvertError& error) {
-    throw TBadInput(error.what());
-  }
-  return project;
-}
 
 // The address as the engine compares it: plain dotted decimal.
 std::string EngineAddress(const std::string& text, const std::string& owner) {
@@ -215,7 +205,7 @@ int RunChains(const TCliContext& context, Manager& manager, std::vector<TDeviceR
 
 int Download(TCliContext& context, const std::string& file, const std::string& resource,
              const std::string& nodes) {
-  std::unique_ptr<TProject> project = ReadProject(file);
+  std::unique_ptr<TProject> project = LoadProjectFile(file);
   std::vector<TDeviceRun> runs = PrepareRuns(*project, resource, nodes);
   context.StartNetwork();
   auto client = OpenFileClient();
@@ -242,7 +232,7 @@ int Download(TCliContext& context, const std::string& file, const std::string& r
 
 int Check(TCliContext& context, const std::string& file, const std::string& resource,
           const std::string& nodes) {
-  std::unique_ptr<TProject> project = ReadProject(file);
+  std::unique_ptr<TProject> project = LoadProjectFile(file);
   std::vector<TDeviceRun> runs = PrepareRuns(*project, resource, nodes);
   context.StartNetwork();
   auto client = OpenFileClient();
@@ -289,7 +279,7 @@ std::vector<std::string> UpgradeAddresses(const TUpgradeOptions& options) {
     for (const std::string& ip : SplitList(options.IPs)) add(ip, "--ip");
     return addresses;
   }
-  std::unique_ptr<TProject> project = ReadProject(options.Project);
+  std::unique_ptr<TProject> project = LoadProjectFile(options.Project);
   for (const TIPNode* node : SelectNodes(*project, options.Nodes.empty() ? "all" : options.Nodes))
     add(node->IP, "IP node " + std::to_string(node->NodeID));
   return addresses;

@@ -10,6 +10,7 @@ namespace kvz::net {
 namespace {
 
 constexpr int kReceivePollMs = 500;  // how often the receiving thread looks at its stop request
+constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 constexpr size_t kQueueHardCapFactor = 4;
 
 void LogDatagram(const char* direction, const std::string& ip, std::string_view bytes) {
@@ -60,6 +61,9 @@ bool TReceivingThread::Start() {
     FReceiverSck.Close();
     return false;
   }
+  // Hundreds of devices answering one batch at once overflow the default buffer, and every dropped
+  // acknowledgement costs a retry or a device; a failure here only leaves the default size.
+  FReceiverSck.SetReceiveBufferSize(kReceiveBufferBytes);
   FRunning = true;
   FThread = std::thread([this] { ReceiveLoop(); });
   return true;

@@ -75,6 +75,12 @@ bool TUdpSocket::SetReceiveTimeout(int milliseconds) {
   return false;
 }
 
+bool TUdpSocket::SetReceiveBufferSize(int bytes) {
+  if (::setsockopt(FHandle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
 bool TUdpSocket::SetBroadcast(bool enabled) {
   int on = enabled ? 1 : 0;
   if (::setsockopt(FHandle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0) return true;

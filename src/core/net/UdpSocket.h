@@ -37,6 +37,8 @@ class TUdpSocket {
   void Shutdown();
 
   bool SetReceiveTimeout(int milliseconds);
+  // Asks the kernel for a receive buffer of this many bytes (it may grant less).
+  bool SetReceiveBufferSize(int bytes);
   bool SetBroadcast(bool enabled);
   bool JoinMulticastGroup(uint32_t group, uint32_t localInterface);
   bool SetMulticastInterface(uint32_t localInterface);
