@@ -140,7 +140,7 @@ int RunTable(const TTableOptions& options) {
 
 int RunNamesExport(const std::string& file, const std::string& out) {
   std::unique_ptr<TProject> project = LoadProject(file);
-  WriteOutput(out, ToCodePage(project->GenExportRoomTable()));
+  WriteOutput(out, NameListBytes(project->GenExportRoomTable()));
   return ecSuccess;
 }
 
