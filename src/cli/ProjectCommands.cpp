@@ -130,7 +130,7 @@ int RunTable(const TTableOptions& options) {
 
 int RunNamesExport(const std::string& file, const std::string& out) {
   std::unique_ptr<TProject> project = LoadProjectFile(file);
-  WriteOutput(out, ToCodePage(project->GenExportRoomTable()));
+  WriteOutput(out, NameListBytes(project->GenExportRoomTable()));
   return ecSuccess;
 }
 

@@ -176,6 +176,23 @@ TEST_F(DeviceTablesTest, EightBitTablesReplaceWhatTheCodePageLacksTheUnicodeList
   EXPECT_EQ(GetTableInfo(tkRoom).FileName, std::string("DeviceMapTable.csv"));
 }
 
+TEST_F(DeviceTablesTest, ANameHoldingALineBreakIsConvertedOnce) {
+  // The project file keeps line breaks in names; the code page conversion must neither repeat nor drop
+  // text around one.
+  for (std::string breakText : {"\r", "\n", "\r\n"}) {
+    TIPNode& six = Node(6);
+    six.IMNodes()->Clear();
+    AddMonitor(six, "01", "1", "\xC3\xA9" + breakText + "\xC3\xBC x\xC3\xA9");  // é, break, ü xé
+    EXPECT_EQ(TableBytes(tkIMNameList, FProject.GenIMNameList("B2", "")),
+              Lines({kIMHeader, "value=,[9]Gate 1,65535", "value=,[1]\xE9" + breakText + "\xFC x\xE9,65535",
+                     "value=,[9]Gate 1,65535"}))
+        << "break "
+        << (breakText == "\n"   ? "LF"
+            : breakText == "\r" ? "CR"
+                                : "CR LF");
+  }
+}
+
 TEST_F(DeviceTablesTest, AnAddressThatIsNotANumberStopsTheTable) {
   AddDevice(*Node(2).DSNodes(), kNodeTypeDS, "A1", "", "bad");
   EXPECT_THROW(FProject.GenBuildingRoomTable("B1"), EConvertError);

@@ -51,7 +51,7 @@ TEST_F(NameListTest, ExportListsEveryNodeAndDeviceAndQuotesWhatNeedsIt) {
 }
 
 TEST_F(NameListTest, ExportThenImportGivesBackEveryNameAndInput) {
-  const std::string file = ToCodePage(FProject.GenExportRoomTable());
+  const std::string file = NameListBytes(FProject.GenExportRoomTable());
   const std::string before = FProject.SaveToText();
   for (TIPNode& node : FProject.IPNodes) {
     if (node.IPNodeType() == ipntNone) continue;  // not in the file
@@ -62,6 +62,23 @@ TEST_F(NameListTest, ExportThenImportGivesBackEveryNameAndInput) {
   }
   ASSERT_TRUE(FProject.ImportNameList(file));
   EXPECT_EQ(FProject.SaveToText(), before);
+}
+
+TEST_F(NameListTest, NamesTheCodePageLacksSurviveExportAndImport) {
+  const struct {
+    std::string name;
+    bool marked;  // written as UTF-8 after a byte-order mark
+  } cases[] = {{"Caf\xC3\xA9", false}, {"\xE4\xB8\xAD\xE6\x96\x87", true}, {"Gate \xF0\x9F\x9A\xAA", true}};
+  for (const auto& c : cases) {
+    FProject.IPNodes.GetNodeByNodeID(201)->Name = c.name;
+    const std::string file = NameListBytes(FProject.GenExportRoomTable());
+    EXPECT_EQ(file.starts_with("\xEF\xBB\xBF"), c.marked) << c.name;
+    FProject.IPNodes.GetNodeByNodeID(201)->Name = "x";
+    ASSERT_TRUE(FProject.ImportNameList(file));
+    EXPECT_EQ(NameOf(201), c.name);
+  }
+  EXPECT_EQ(NameListBytes("ID,TYPE\r\nCaf\xC3\xA9"), "ID,TYPE\r\nCaf\xE9")
+      << "8-bit when the code page holds it";
 }
 
 TEST_F(NameListTest, ImportMatchesByNodeNumberTypeAndID) {

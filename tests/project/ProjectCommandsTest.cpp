@@ -164,17 +164,22 @@ TEST_F(ProjectCommandsTest, NamesExportAndImportChangeOnlyWhatTheFileSays) {
   const std::string file = WriteFixture();
   const std::string list = PathOf("names.csv");
   ASSERT_EQ(Kvz("names export " + file + " " + list).ExitCode, 0);
-  std::string text = FromCodePage(*ReadFileBytes(list));
-  EXPECT_TRUE(text.starts_with("ID,TYPE,IP,GATEWAY_SN,ADDR,INPUT,NAME\r\nN3,IP_DSIM,10.0.0.3,3,0,3,Unit\r\n"))
-      << text;
+  // A name outside the code page makes the file UTF-8 with a byte-order mark, so it comes back whole.
+  const std::string bytes = *ReadFileBytes(list);
+  EXPECT_TRUE(bytes.starts_with(
+      "\xEF\xBB\xBFID,TYPE,IP,GATEWAY_SN,ADDR,INPUT,NAME\r\nN3,IP_DSIM,10.0.0.3,3,0,3,Unit\r\n"))
+      << bytes;
+  std::string text = DecodeTextFile(bytes);
+  EXPECT_NE(text.find(",Flat \xE4\xB8\xAD\r\n"), std::string::npos) << text;
 
   text.replace(text.find(",Unit\r\n"), 7, ",\"Unit, east\"\r\n");
-  ASSERT_FALSE(WriteFileAtomic(list, ToCodePage(text)));
+  ASSERT_FALSE(WriteFileAtomic(list, NameListBytes(text)));
   TRun imported = Kvz("names import " + file + " " + list);
   ASSERT_EQ(imported.ExitCode, 0) << imported.Err;
   TProject project;
   ASSERT_TRUE(project.LoadFromFile(file));
   EXPECT_EQ(project.IPNodes[0].Name, "Unit, east");
+  EXPECT_EQ(project.IPNodes[0].IMNodes()->GetNodeByAddr("01")->Name, "Flat \xE4\xB8\xAD");
 
   const std::string before = *ReadFileBytes(file);
   for (const std::string& bad :

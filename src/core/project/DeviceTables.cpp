@@ -421,8 +421,9 @@ TBytes TableBytes(TTableKind kind, std::string_view text) {
   bytes.reserve(text.size());
   size_t done = 0;
   for (size_t i = FindNonAscii(text, 0); i != std::string_view::npos; i = FindNonAscii(text, done)) {
+    // A name may hold a CR of its own, so the line may have begun before the text already done.
     size_t lineStart = text.rfind('\n', i);
-    lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    lineStart = lineStart == std::string_view::npos || lineStart < done ? done : lineStart + 1;
     size_t lineEnd = std::min(text.find('\r', i), text.size());
     bytes.append(text.substr(done, lineStart - done));
     bytes += ToCodePage(text.substr(lineStart, lineEnd - lineStart));

@@ -112,6 +112,12 @@ std::string TProject::GenExportRoomTable() const {
   return text;
 }
 
+std::string NameListBytes(std::string_view text) {
+  std::string bytes = ToCodePage(text);
+  if (FromCodePage(bytes) == text) return bytes;
+  return "\xEF\xBB\xBF" + std::string(text);
+}
+
 bool TProject::ImportNames(const std::string& FileName) {
   std::optional<std::string> bytes = ReadFileBytes(FileName);
   if (!bytes) throw EFileError("Cannot read \"" + FileName + "\"");

@@ -44,6 +44,11 @@ class TNameList : public TOwnedList<TNameItem> {
   void SaveToNode(xml::TWriter&) const {}
 };
 
+// The bytes of a name-list file: 8-bit text in the code page without byte-order mark, or, when a name
+// holds a character the code page lacks, UTF-8 after the bytes EF BB BF, so that importing the file
+// gives every name back instead of a '?' in its place.
+std::string NameListBytes(std::string_view text);
+
 class TProject {
  public:
   TProject() = default;
@@ -74,8 +79,7 @@ class TProject {
   std::string GenVResTable(const std::string& ID) const;
   std::string GenSipTable() const;
 
-  // Name-list file as UTF-8 text; it is written to disk as 8-bit text in the code page (ToCodePage),
-  // without byte-order mark.
+  // Name-list file as UTF-8 text; NameListBytes gives the bytes written to disk.
   std::string GenExportRoomTable() const;
   // Applies a name-list file: false (nothing changed) when it is not one. Every line is checked before
   // any is applied, so a bad GATEWAY_SN raises EConvertError and changes nothing. An unreadable file
