@@ -79,8 +79,9 @@ std::string TCliContext::LibraryFolder() const {
 
 void TCliContext::StartNetwork() const {
   if (!Options.Bind.empty()) {
-    if (!IsIPv4Text(Options.Bind)) throw TBadInput("--bind: not an IPv4 address: " + Options.Bind);
-    net::TransferManager().SetBindAddress(*ParseIPv4(Options.Bind));
+    std::optional<uint32_t> address = IsIPv4Text(Options.Bind) ? ParseIPv4(Options.Bind) : std::nullopt;
+    if (!address) throw TBadInput("--bind: not an IPv4 address: " + Options.Bind);
+    net::TransferManager().SetBindAddress(*address);
   }
   if (!Options.LogFile.empty() && !net::OpenLog(Options.LogFile))
     throw TBadInput("--log: cannot create " + Options.LogFile);

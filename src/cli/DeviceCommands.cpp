@@ -22,10 +22,12 @@ struct TTarget {
   int Addr = 0;
 };
 
-// The address as the engine compares it: plain dotted decimal.
+// The address as the engine compares it: plain dotted decimal. A text with blanks passes the address test
+// (which ignores them) but not the parser, so both must accept it.
 std::string DeviceAddress(const std::string& text) {
-  if (!IsIPv4Text(text)) throw TBadInput("not an IPv4 address: " + text);
-  return IPv4ToText(*ParseIPv4(text));
+  std::optional<uint32_t> address = IsIPv4Text(text) ? ParseIPv4(text) : std::nullopt;
+  if (!address) throw TBadInput("not an IPv4 address: " + text);
+  return IPv4ToText(*address);
 }
 
 CLI::Option* AddTarget(CLI::App& command, TTarget& target, int defaultAddr) {
@@ -106,10 +108,21 @@ int DevType(TCliContext& context, const TTarget& target) {
   const std::string ip = DeviceAddress(target.IP);
   context.StartNetwork();
   device::TParamTransceiver client;
-  std::optional<std::string> type = client.ReadDevType(ip, target.Addr);
+  int returnCode = 0;
+  std::optional<std::string> type = client.ReadDevType(ip, target.Addr, &returnCode);
   TJsonObject json = TargetJson({ip, target.Addr});
-  context.Print(type.value_or("no reply"), type ? json.Add("devtype", *type) : json.Add("error", "no reply"));
-  return type ? ecSuccess : ecDeviceFailed;
+  if (!type) {
+    context.Print("no reply", json.Add("error", "no reply"));
+    return ecDeviceFailed;
+  }
+  // A device that refuses the read answers without a type: that is no type to print.
+  if (returnCode != 0) {
+    context.Print("refused " + std::to_string(returnCode),
+                  json.Add("error", "refused").Add("code", returnCode));
+    return ecDeviceFailed;
+  }
+  context.Print(*type, json.Add("devtype", *type));
+  return ecSuccess;
 }
 
 // The outcome of a property command: done (a read prints the bytes instead), refused with the device's

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -124,6 +125,25 @@ TEST_F(ClientTest, PropertyReadWriteAndDeviceType) {
   std::unique_ptr<TUDPCmd> tooLong;
   EXPECT_FALSE(client.PropertyValueWrite(DeviceIP(1), 5, tooLong, TBytes(256, 'x'), 0, 7));
   EXPECT_FALSE(tooLong);
+}
+
+// The firmware upgrade starts one worker per device at once, sharing clients nobody opened: each first
+// call opens them itself.
+TEST(SharedClients, WorkersOpenAnUnopenedClientAtTheSameTime) {
+  net::TransferManager().SetBindAddress(*ParseIPv4("127.0.9.1"));
+  TLoopbackSim sim({"127.0.9.2 type=IM-09"});
+  TParamTransceiver types(sim.Port(), kFast);
+  TFileTransceiver files(sim.Port(), kFast);
+  std::atomic<int> typed{0}, asked{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 8; ++i)
+    workers.emplace_back([&] {
+      typed += types.GetDevType("127.0.9.2", -1) == "IM-09";
+      asked += files.GetUpgradeResult("127.0.9.2") == -1;
+    });
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(typed, 8);
+  EXPECT_EQ(asked, 8);
 }
 
 class FileClientTest : public ClientTest {

@@ -221,6 +221,30 @@ TEST_F(EngineTest, ManyThreadsSendOnOneEngine) {
   EXPECT_EQ(matched, kThreads * kEach);
 }
 
+// Devices answer from their plain dotted address, whatever form of it the caller wrote.
+TEST(EngineAddress, ADestinationInAnotherFormIsMatchedByTheAddressItStandsFor) {
+  device::RegisterDeviceParseClasses();
+  TLoopbackSim sim({"127.0.9.2", "127.0.9.3 no-ack"});
+  TUDPCmdTransfer engine(sim.Port(), *ParseIPv4("127.0.9.1"));
+  ASSERT_TRUE(engine.Start());
+  for (const char* written : {"127.0.9.02", "127.0.0x9.2"}) {
+    auto cmd = CheckOnline(1);
+    cmd->FCmdData = IPv4TextToBytes("127.0.9.2") + TBytes(3, '\0');
+    EXPECT_TRUE(engine.SendCmd(kToolTransCode, *cmd, sim.Port(), written)) << written;
+    EXPECT_TRUE(cmd->FReturnCmd) << written;
+
+    auto polled = CheckOnline(1);
+    ASSERT_TRUE(engine.SynSendCmd(kToolTransCode, *polled, sim.Port(), written));
+    EXPECT_EQ(PollToEnd(engine, *polled).back(), ssReady) << written;
+    EXPECT_TRUE(polled->FReturnCmd) << written;
+  }
+  auto unanswered = CheckOnline(2, 1000, 3000);
+  ASSERT_TRUE(engine.SynSendCmd(kToolTransCode, *unanswered, sim.Port(), "127.0.9.03"));
+  EXPECT_TRUE(engine.CheckIPBusy("127.0.9.3"));
+  EXPECT_TRUE(engine.CheckIPBusy("127.0.9.03"));
+  engine.ClearSynCmd({unanswered.get()});
+}
+
 // A hand-driven device on a raw socket, for datagrams the simulator never sends.
 class RawDeviceTest : public EngineTest {
  protected:

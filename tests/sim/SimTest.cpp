@@ -101,7 +101,7 @@ TEST(DeviceCommands, OutputAndExitCodes) {
   TSimulator simulator;
   for (const char* spec :
        {"127.0.4.2 type=IM-01 online=3 restart=25 prop=65535:9:0A0B", "127.0.4.3 refuse=1@E002 refuse=4@1102",
-        "127.0.4.4 refuse=7@E002 refuse=2@E001", "127.0.4.5 no-ack"})
+        "127.0.4.4 refuse=7@E002 refuse=2@E001", "127.0.4.5 no-ack", "127.0.9.2 refuse=5@1101"})
     for (auto& device : ParseDeviceSpec(spec)) simulator.AddDevice(std::move(device));
   simulator.AddService(std::make_unique<TCommandService>());
   std::string error;
@@ -126,6 +126,9 @@ TEST(DeviceCommands, OutputAndExitCodes) {
       {"reset 127.0.4.5", 1, "Device not online\n"},
       {"devtype 127.0.4.2", 0, "IM-01\n"},
       {"devtype 127.0.4.5", 1, "no reply\n"},
+      {"devtype 127.0.9.2", 1, "refused 5\n"},
+      {"--json devtype 127.0.9.2", 1,
+       "{\"ip\":\"127.0.9.2\",\"addr\":65535,\"error\":\"refused\",\"code\":5}\n"},
       {"prop read 127.0.4.2 9 2", 0, "0A0B\n"},
       {"prop write 127.0.4.2 9 C0FFEE", 0, "done\n"},
       {"prop read 127.0.4.2 9 3", 0, "C0FFEE\n"},
@@ -134,6 +137,7 @@ TEST(DeviceCommands, OutputAndExitCodes) {
       {"--json prop write 127.0.4.3 9 00", 1,
        "{\"ip\":\"127.0.4.3\",\"addr\":65535,\"prop\":9,\"result\":\"refused\",\"code\":4}\n"},
       {"online 127.0.4.300", 2, ""},
+      {"online '127.0.9.2 '", 2, ""},  // blanks pass the address test but not the parser
       {"prop write 127.0.4.2 9 XYZ", 2, ""},
       {"prop write 127.0.4.2 9 " + std::string(512, 'A'), 2, ""},
       {"prop read 127.0.4.2 9 256", 2, ""},
@@ -144,6 +148,8 @@ TEST(DeviceCommands, OutputAndExitCodes) {
     EXPECT_EQ(exitCode, c.Exit) << c.Args;
     EXPECT_EQ(output, c.Output) << c.Args;
   }
+  const std::string bin = std::string(KVZ_BINARY_DIR) + "/bin/kvz";
+  EXPECT_EQ(RunProgram(bin + " --bind '127.0.9.1 ' online 127.0.9.2"), std::make_pair(2, std::string()));
 }
 
 }  // namespace

@@ -11,12 +11,13 @@ TDeviceClient::TDeviceClient(uint16_t port, const TClientTimeouts& timeouts)
 }
 
 bool TDeviceClient::Open() {
+  // Every caller gets the same engine from the manager, so concurrent first calls store the same value.
   if (FTransfer == nullptr) FTransfer = net::TransferManager().GetTransfer(FLocalPort);
   return FTransfer != nullptr;
 }
 
 void TDeviceClient::Abandon(const TUDPCmd& cmd) {
-  if (FTransfer != nullptr) FTransfer->ClearSynCmd({&cmd});
+  if (net::TUDPCmdTransfer* transfer = FTransfer) transfer->ClearSynCmd({&cmd});
 }
 
 std::unique_ptr<TUDPCmd> TDeviceClient::MakeRequest(const net::TBaseParse& packer, uint8_t code,
@@ -37,13 +38,13 @@ bool TDeviceClient::SynSend(net::TBaseParse& packer, const std::string& ip,
   if (!Open()) return false;
   packer.DoPacking();
   std::unique_ptr<TUDPCmd> cmd = MakeRequest(packer, packer.FCmdCode, packer.FSubCode, FTimeouts.TimeOut);
-  if (!FTransfer->SynSendCmd(net::kToolTransCode, *cmd, FRemotePort, ip)) return false;
+  if (!FTransfer.load()->SynSendCmd(net::kToolTransCode, *cmd, FRemotePort, ip)) return false;
   cmdObj = std::move(cmd);
   return true;
 }
 
 bool TDeviceClient::BlockingSend(TUDPCmd& cmd, const std::string& ip) {
-  return Open() && FTransfer->SendCmd(net::kToolTransCode, cmd, FRemotePort, ip);
+  return Open() && FTransfer.load()->SendCmd(net::kToolTransCode, cmd, FRemotePort, ip);
 }
 
 }  // namespace kvz::device

@@ -3,6 +3,7 @@
 // What the three device clients share: the engine of their port, the time-outs they give their commands,
 // and the way a polled command's outcome becomes the clients' result code.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,8 +32,10 @@ enum TCheckResult : int {
 class TDeviceClient {
  public:
   TDeviceClient(uint16_t port, const TClientTimeouts& timeouts);
-  // Obtains the engine of the port; false when the port cannot be bound.
-  bool Open();
+  virtual ~TDeviceClient() = default;
+  // Obtains the engine of the port; false when the port cannot be bound. The operations call it
+  // themselves, so worker threads sharing a client that was never opened may call it at the same time.
+  virtual bool Open();
   void Close() {}
   // Forgets a sent command that will not be polled to a final code, before its owner destroys it.
   void Abandon(const TUDPCmd& cmd);
@@ -49,8 +52,9 @@ class TDeviceClient {
   // Polls a command sent by SynSend. When its reply is ready and of class `Reply`, `read` gives the code.
   template <class Reply, class Read>
   int CheckSynReply(TUDPCmd& cmd, Read read) {
-    if (FTransfer == nullptr) return crWaiting;
-    switch (FTransfer->CheckSynCmdReturn(cmd)) {
+    net::TUDPCmdTransfer* transfer = FTransfer;
+    if (transfer == nullptr) return crWaiting;
+    switch (transfer->CheckSynCmdReturn(cmd)) {
       case net::ssReady:
         // Ended by an error acknowledgement or a reply of another class: final, never "waiting" again.
         if (Reply* reply = ReplyOf<Reply>(cmd)) return read(*reply);
@@ -69,7 +73,7 @@ class TDeviceClient {
     return cmd.FReturnCmd ? dynamic_cast<Reply*>(cmd.FReturnCmd->FParse.get()) : nullptr;
   }
 
-  net::TUDPCmdTransfer* FTransfer = nullptr;
+  std::atomic<net::TUDPCmdTransfer*> FTransfer{nullptr};
   uint16_t FRemotePort;
   uint16_t FLocalPort;
   TClientTimeouts FTimeouts;

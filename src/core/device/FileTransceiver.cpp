@@ -75,9 +75,10 @@ TFileTransceiver::TExchange<Reply> TFileTransceiver::Exchange(net::TBaseParse& p
 }
 
 bool TFileTransceiver::Open() {
+  if (FUpgradeResults != nullptr) return true;  // every request passes here
   if (!TDeviceClient::Open()) return false;
   // Notices wait in the engine's queue until a worker asks, however much else arrives.
-  FTransfer->KeepQueuedCmd(kFileCode, 0x13);
+  FTransfer.load()->KeepQueuedCmd(kFileCode, 0x13);
   FUpgradeResults = &UpgradeResultsOf(FTransfer);
   return true;
 }
@@ -164,17 +165,18 @@ bool TFileTransceiver::Upgrade_Reboot(const std::string& IP, int ResID, const TB
 }
 
 void TFileTransceiver::CollectUpgradeResults() {
-  while (std::unique_ptr<TUDPCmd> cmd = FTransfer->PickCmd()) {
+  while (std::unique_ptr<TUDPCmd> cmd = FTransfer.load()->PickCmd()) {
     if (const auto* notice = dynamic_cast<const TParse_FT_Upgrade_Finished_R*>(cmd->FParse.get()))
-      FUpgradeResults->List.emplace_back(cmd->FFromIP, notice->FRetCode);
+      FUpgradeResults.load()->List.emplace_back(cmd->FFromIP, notice->FRetCode);
   }
 }
 
 int TFileTransceiver::GetUpgradeResult(const std::string& IP) {
   if (FUpgradeResults == nullptr && !Open()) return -1;
-  std::lock_guard guard(FUpgradeResults->Lock);
+  TUpgradeResults& results = *FUpgradeResults;
+  std::lock_guard guard(results.Lock);
   CollectUpgradeResults();
-  auto& list = FUpgradeResults->List;
+  auto& list = results.List;
   auto found = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == IP; });
   if (found == list.end()) return -1;
   int code = found->second;
@@ -184,9 +186,10 @@ int TFileTransceiver::GetUpgradeResult(const std::string& IP) {
 
 void TFileTransceiver::ClearUpgradeResult(const std::string& IP) {
   if (FUpgradeResults == nullptr && !Open()) return;
-  std::lock_guard guard(FUpgradeResults->Lock);
+  TUpgradeResults& results = *FUpgradeResults;
+  std::lock_guard guard(results.Lock);
   CollectUpgradeResults();
-  std::erase_if(FUpgradeResults->List, [&](const auto& entry) { return entry.first == IP; });
+  std::erase_if(results.List, [&](const auto& entry) { return entry.first == IP; });
 }
 
 bool TFileTransceiver::Upload_Req(const std::string& IP, int ResID, std::string& FileName, TBytes& MD5Str,

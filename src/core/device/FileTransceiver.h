@@ -4,6 +4,7 @@
 // engine of port 25008, blocks until the reply or the time-out, and gives the device's code or its own.
 // It keeps no transfer state; the download and upgrade workers call it from their threads, several at once.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ class TFileTransceiver : public TDeviceClient {
   explicit TFileTransceiver(uint16_t port = net::kFilePort, const TClientTimeouts& timeouts = {})
       : TDeviceClient(port, timeouts) {}
 
-  bool Open();
+  bool Open() override;
 
   uint8_t Download_Req(const std::string& IP, int ResID, const std::string& FileName, const TBytes& MD5Str,
                        int PackLen, uint32_t TotalLen);
@@ -57,7 +58,7 @@ class TFileTransceiver : public TDeviceClient {
                             int timeOut);
   void CollectUpgradeResults();
 
-  TUpgradeResults* FUpgradeResults = nullptr;  // shared by every transceiver of the same engine
+  std::atomic<TUpgradeResults*> FUpgradeResults{nullptr};  // shared by every transceiver of the same engine
 };
 
 }  // namespace kvz::device

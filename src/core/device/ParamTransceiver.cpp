@@ -53,7 +53,8 @@ int TParamTransceiver::CheckPropertyWriteRet(TUDPCmd& CmdObj, int* ReturnCode) {
   });
 }
 
-std::optional<std::string> TParamTransceiver::ReadDevType(const std::string& IP, int DevAddr) {
+std::optional<std::string> TParamTransceiver::ReadDevType(const std::string& IP, int DevAddr,
+                                                          int* ReturnCode) {
   if (!Open()) return std::nullopt;
   TParse_ReadProperty_S packer;
   Address(packer, DevAddr & 0xFFFF, kDevTypePropertyID, kDevTypeLength, 0);
@@ -62,6 +63,7 @@ std::optional<std::string> TParamTransceiver::ReadDevType(const std::string& IP,
   if (!BlockingSend(*cmd, IP)) return std::nullopt;
   const auto* reply = ReplyOf<TParse_ReadProperty_R>(*cmd);
   if (reply == nullptr) return std::nullopt;
+  if (ReturnCode != nullptr) *ReturnCode = reply->FReturnCode;
   return FromCodePage(net::TrimControl(reply->FPropData));
 }
 

@@ -30,8 +30,8 @@ class TParamTransceiver : public TDeviceClient {
 
   // Blocking read of property 2: the device type, trimmed; empty when no reply came.
   std::string GetDevType(const std::string& IP, int DevAddr);
-  // The same read; nothing when no read reply came (whatever its return code).
-  std::optional<std::string> ReadDevType(const std::string& IP, int DevAddr);
+  // The same read; nothing when no read reply came (whatever its return code, which ReturnCode tells).
+  std::optional<std::string> ReadDevType(const std::string& IP, int DevAddr, int* ReturnCode = nullptr);
   // True when the device answered the device-type read.
   bool CheckDevOnline(const std::string& IP, int DevAddr) { return ReadDevType(IP, DevAddr).has_value(); }
 };

@@ -143,9 +143,13 @@ void TUDPCmdTransfer::RemoveWaiter(const TReplyWait* waiter) {
   FReturnList.remove(const_cast<TReplyWait*>(waiter));
 }
 
-bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP) {
-  std::optional<uint32_t> address = ParseIPv4(destIP);
+bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
+                              const std::string& destText) {
+  std::optional<uint32_t> address = ParseIPv4(destText);
   if (!address) return false;
+  // Waiters are matched with the sender address the receiving thread reports, plain dotted decimal; a
+  // destination written otherwise ("192.168.1.020") would never match its own device's answers.
+  const std::string destIP = IPv4ToText(*address);
   TBytes packet = PackCmdPacket(transCode, cmd, destIP);
   TReplyWait waiter{std::make_unique<std::counting_semaphore<10>>(0), &cmd, 0, destIP};
   {
@@ -184,9 +188,10 @@ bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort
 }
 
 bool TUDPCmdTransfer::SynSendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
-                                 const std::string& destIP) {
-  std::optional<uint32_t> address = ParseIPv4(destIP);
+                                 const std::string& destText) {
+  std::optional<uint32_t> address = ParseIPv4(destText);
   if (!address) return false;
+  const std::string destIP = IPv4ToText(*address);
   TBytes packet = PackCmdPacket(transCode, cmd, destIP);
   auto waiter = std::make_unique<TReplyWait>();
   waiter->FCmd = &cmd;
@@ -244,7 +249,9 @@ std::unique_ptr<TUDPCmd> TUDPCmdTransfer::PickCmd() {
   return cmd;
 }
 
-bool TUDPCmdTransfer::CheckIPBusy(const std::string& ip) {
+bool TUDPCmdTransfer::CheckIPBusy(const std::string& text) {
+  std::optional<uint32_t> address = ParseIPv4(text);
+  const std::string ip = address ? IPv4ToText(*address) : text;
   auto ofIP = [&](const TReplyWait& w) { return w.FIP == ip; };
   std::lock_guard guard(FWaitLock);
   return FindIf(FWaitList, ofIP) != FWaitList.end() || FindIf(FReturnList, ofIP) != FReturnList.end() ||

@@ -81,8 +81,9 @@ class TUDPCmdTransfer {
   bool Running() const { return FCmdRecThread != nullptr && FCmdRecThread->Running(); }
   uint16_t LocalPort() const { return FLocalPort; }
 
-  // Blocking send with up to FSendAttempts transmissions. True when the command was acknowledged, or
-  // answered when it wants a reply (then Cmd.FReturnCmd holds the reply). The caller keeps `cmd`.
+  // `destIP` may be written in any form the IPv4 parser reads; answers are matched by the address it
+  // stands for. Blocking send with up to FSendAttempts transmissions. True when the command was acknowledged,
+  // or answered when it wants a reply (then Cmd.FReturnCmd holds the reply). The caller keeps `cmd`.
   bool SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP);
   // One transmission; true when it left. The caller polls CheckSynCmdReturn until 2, 3 or 4, or removes
   // the command with ClearSynCmd, before it destroys it.
