@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "DiscoveryResponder.h"
 #include "discovery/IPNodeSearch.h"
+#include "sim/DiscoveryResponder.h"
 
 namespace {
 
@@ -21,8 +21,9 @@ class TTouchingListener : public TIPNodeSearchListener {
  private:
   // Reads every field, so a decoder that left one half-made shows up under the sanitizers.
   void Touch(const TNetIPNode& node, uint8_t result = 0) {
-    FSum += node.Fserialno.size() + node.Fmac.size() + node.FIP.size() + node.FMask.size() + node.FDevType.size() +
-            node.FGateway.size() + node.FOldIP.size() + node.FNodeID + node.FReplyver + node.FCanmodifyip + result;
+    FSum += node.Fserialno.size() + node.Fmac.size() + node.FIP.size() + node.FMask.size() +
+            node.FDevType.size() + node.FGateway.size() + node.FOldIP.size() + node.FNodeID + node.FReplyver +
+            node.FCanmodifyip + result;
   }
   size_t FSum = 0;
 };
@@ -32,8 +33,8 @@ class TTouchingListener : public TIPNodeSearchListener {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TIPNodeSearchThread search;
   static TTouchingListener listener;
-  static kvz::sim::TDiscoveryResponder device({}, TNetIPNode{"SN1", "", "10.0.0.2", "255.0.0.0", "DEV", 1, 0,
-                                                             "10.0.0.1", true, ""});
+  static kvz::sim::TDiscoveryResponder device(
+      {}, TNetIPNode{"SN1", "", "10.0.0.2", "255.0.0.0", "DEV", 1, 0, "10.0.0.1", true, ""});
   search.SetListener(&listener);
   std::string_view datagram(reinterpret_cast<const char*>(data), size);
   search.Dispatch(datagram, 0x0A000002);

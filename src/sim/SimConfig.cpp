@@ -5,6 +5,7 @@
 
 #include "common/CodePage.h"
 #include "common/FileUtil.h"
+#include "discovery/SwitchDatagram.h"
 
 namespace kvz::sim {
 
@@ -57,6 +58,47 @@ void AddProperty(TSimDeviceConfig& config, std::string_view value, std::string_v
       *bytes;
 }
 
+int64_t NumberInRange(std::string_view text, std::string_view word, int64_t last) {
+  int64_t value = Number(text, word);
+  if (value < 0 || value > last)
+    throw TSimConfigError("out of range 0 to " + std::to_string(last) + " in \"" + std::string(word) + "\"");
+  return value;
+}
+
+std::string Address(std::string_view text, std::string_view word) {
+  std::optional<uint32_t> address = IsIPv4Text(text) ? ParseIPv4(text) : std::nullopt;
+  if (!address) throw TSimConfigError("not an IPv4 address in \"" + std::string(word) + "\"");
+  return IPv4ToText(*address);
+}
+
+// The discovery words; false when `name` is none of them.
+bool ApplyDiscoveryWord(TSimDiscoveryConfig& settings, std::string_view name, std::string_view value,
+                        std::string_view word) {
+  if (name == "serial") {
+    if (value.empty() || ToCodePage(value).size() > discovery::kSerialWidth)
+      throw TSimConfigError("serial number must be 1 to 12 characters in \"" + std::string(word) + "\"");
+    settings.Serial = value;
+  } else if (name == "mac") {
+    std::optional<TBytes> mac = HexToBytes(value);
+    if (!mac || mac->size() != 6)
+      throw TSimConfigError("MAC needs 12 hex digits in \"" + std::string(word) + "\"");
+    settings.Mac = BytesToHex(*mac);
+  } else if (name == "node-id") {
+    settings.NodeID = static_cast<uint16_t>(NumberInRange(value, word, 65535));
+  } else if (name == "mask") {
+    settings.Mask = Address(value, word);
+  } else if (name == "gateway") {
+    settings.Gateway = Address(value, word);
+  } else if (name == "node-id-result") {
+    settings.NodeIDResult = static_cast<uint8_t>(NumberInRange(value, word, 255));
+  } else if (word == "fixed-ip") {
+    settings.CanChangeIP = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool AddFault(TSimDeviceConfig& config, std::string_view name, std::string_view value, bool hasValue,
               std::string_view word) {
   std::optional<uint16_t> code;
@@ -105,7 +147,8 @@ void ApplyWord(TSimDeviceConfig& config, int& count, std::string_view word) {
   else if (name == "online") {
     for (std::string_view address : Split(value, ','))
       config.Online.insert(static_cast<int>(Number(address, word)));
-  } else if (!AddFault(config, name, value, hasValue, word)) {
+  } else if (!ApplyDiscoveryWord(config.Discovery, name, value, word) &&
+             !AddFault(config, name, value, hasValue, word)) {
     throw TSimConfigError("unknown word \"" + std::string(word) + "\"");
   }
 }
@@ -161,6 +204,13 @@ std::string DeviceSpecHelp() {
   busy-ms=MS          version checks answer "busy" this long after the notice (default 1000)
   upgrade-result=N    return code of the upgrade-finished notice (default 0)
   loss=PCT seed=N     lose PCT percent of the datagrams in both directions, at random
+Discovery (kvz-devsim --discovery), the same for every device of the description when given:
+  serial=S            serial number, up to 12 characters (default SIM and 9 digits of the address)
+  mac=HEX             MAC address, 12 hex digits (default 02, the address, 00)
+  node-id=N           node ID (default: the last two bytes of the address as a number)
+  mask=M gateway=G    subnet mask (default 255.255.255.0) and gateway (default: .1 of the subnet)
+  fixed-ip            the device refuses new IP settings (stays silent on setup requests)
+  node-id-result=N    result of set-node-ID requests (default 0, done; others refuse)
 Faults, each for every request or only for one request code with @CODE (4 hex digits, e.g. @3003):
   no-ack              ignore the request          ack-only         acknowledge, never reply
   error-ack           answer an error ack         refuse=N         reply with return code N

@@ -3,6 +3,7 @@
 // Devices described as text, on the command line (--device "SPEC") or one per line in a config file:
 //   IP [count=N] [type=T] [version=V] [upgrade-version=V] [online=A,B,...] [prop=ADDR:ID:HEX]...
 //      [restart=S] [reboot-ms=MS] [busy-ms=MS] [upgrade-result=N] [loss=PCT] [seed=N] [FAULT[@CODE]]...
+//      [serial=S] [mac=HEX] [node-id=N] [mask=M] [gateway=G] [fixed-ip] [node-id-result=N]
 
 #include <stdexcept>
 #include <string>

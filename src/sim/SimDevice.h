@@ -40,6 +40,18 @@ struct TSimFault {
   bool Applies(uint16_t code) const { return !Code || *Code == code; }
 };
 
+// What the device reports to discovery and how it takes requests there. Empty fields are derived from the
+// device's address when discovery starts, so that devices described with count=N differ.
+struct TSimDiscoveryConfig {
+  std::string Serial;              // up to 12 characters; empty: "SIM" and 9 digits of the address
+  std::string Mac;                 // 12 upper-case hex digits; empty: 02, the address, 00
+  std::optional<uint16_t> NodeID;  // none: the last two bytes of the address
+  std::string Mask = "255.255.255.0";
+  std::string Gateway;       // empty: the first address of the device's subnet
+  bool CanChangeIP = true;   // a device that does not allow it stays silent on setup requests
+  uint8_t NodeIDResult = 0;  // result of set-node-ID requests; 0 = done
+};
+
 struct TSimDeviceConfig {
   std::string IP;
   std::string DevType = "SIM-DEVICE";
@@ -54,6 +66,7 @@ struct TSimDeviceConfig {
   std::vector<TSimFault> Faults;
   int LossPercent = 0;  // random loss of datagrams in both directions
   uint32_t Seed = 1;
+  TSimDiscoveryConfig Discovery;
 };
 
 struct TSimResource {

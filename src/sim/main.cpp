@@ -7,6 +7,7 @@
 
 #include "net/LogUnit.h"
 #include "sim/CommandService.h"
+#include "sim/DiscoveryService.h"
 #include "sim/SimConfig.h"
 
 int main(int argc, char** argv) {
@@ -15,9 +16,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> specs, configFiles;
   std::vector<uint16_t> ports{kvz::net::kUtilityPort, kvz::net::kFilePort};
   std::string logFile;
+  bool discovery = false;
   app.add_option("--device", specs, "A device: \"IP word ...\" (see below); repeatable")->type_name("SPEC");
   app.add_option("--config", configFiles, "A file with one device description per line")->type_name("FILE");
   app.add_option("--port", ports, "Ports of the command protocol (default 25000 25008)")->type_name("PORT");
+  // Opt-in: with discovery every running simulator answers every search on the host, so simulators run
+  // side by side (as tests do) would see each other's devices.
+  app.add_flag("--discovery", discovery, "Also answer discovery (multicast 236.6.6.1, port 25007)");
   app.add_option("--log", logFile, "Write the simulator's own log to FILE")->type_name("FILE");
   app.footer(DeviceSpecHelp());
   CLI11_PARSE(app, argc, argv);
@@ -45,8 +50,8 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  // Further protocols (discovery) are added here as services of their own.
   simulator.AddService(std::make_unique<TCommandService>(ports));
+  if (discovery) simulator.AddService(std::make_unique<TDiscoveryService>());
   std::string error;
   if (!simulator.Start(error)) {
     std::cerr << "kvz-devsim: " << error << '\n';

@@ -1,14 +1,14 @@
-// Discovery over real multicast: the test makes a network namespace of its own (loopback up, multicast
-// on, a route for 224.0.0.0/4), runs itself again inside it with simulated devices, and drives them with
-// the kvz discovery commands.
+// Discovery over real multicast, as a user runs it: the test makes a network namespace of its own (loopback
+// up, multicast on, a route for 224.0.0.0/4), starts kvz-devsim --discovery inside it and drives the
+// simulated devices with the kvz discovery commands, run inside it too.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -16,13 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "DiscoveryResponder.h"
 #include "common/CodePage.h"
 
 namespace kvz::discovery {
 namespace {
-
-constexpr const char* kInsideVariable = "KVZ_DISCOVERY_NAMESPACE";
 
 struct TRunResult {
   int ExitCode = -1;
@@ -67,6 +64,8 @@ class TNamespace {
   bool Created() const { return FCreated; }
   bool Ready() const { return FReady; }
   const std::string& Name() const { return FName; }
+  // The prefix that runs a command inside the namespace.
+  std::string Exec() const { return "ip netns exec " + FName + " "; }
 
  private:
   std::string FName;
@@ -74,63 +73,74 @@ class TNamespace {
   bool FReady = false;
 };
 
-TEST(DiscoveryMulticast, KvzScansSetsUpAndRenumbersSimulatedDevices) {
+// kvz-devsim running inside the namespace until the test ends; `Ready` is its first line on stdout.
+class TDevsim {
+ public:
+  TDevsim(const TNamespace& space, const std::vector<std::string>& arguments) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    // ip netns exec replaces itself with the program, so the child is kvz-devsim itself.
+    std::vector<std::string> command{"ip", "netns", "exec", space.Name(), KVZ_BINARY_DIR "/bin/kvz-devsim"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    FChild = ::fork();
+    if (FChild == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FOutput = ::fdopen(out[0], "r");
+    char line[256] = {};
+    if (FChild > 0 && std::fgets(line, sizeof(line), FOutput) != nullptr) FReady = line;
+  }
+  ~TDevsim() { Stop(); }
+  TDevsim(const TDevsim&) = delete;
+  TDevsim& operator=(const TDevsim&) = delete;
+
+  const std::string& Ready() const { return FReady; }
+  // SIGTERM; true when the program then ended on its own with exit code 0.
+  bool Stop() {
+    if (FChild <= 0) return false;
+    ::kill(FChild, SIGTERM);
+    int status = 0;
+    ::waitpid(FChild, &status, 0);
+    FChild = -1;
+    if (FOutput != nullptr) std::fclose(FOutput);
+    FOutput = nullptr;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t FChild = -1;
+  FILE* FOutput = nullptr;
+  std::string FReady;
+};
+
+// kvz on 127.0.0.1; simulated devices on 127.0.0.2 and up: two described in full, two (count=2) with the
+// settings the simulator derives from their addresses.
+TEST(DiscoveryMulticast, KvzScansSetsUpAndRenumbersTheDevicesOfKvzDevsim) {
   TNamespace space;
   if (!space.Created())
     GTEST_SKIP() << "cannot create a network namespace (needs root): multicast not tested";
-  ASSERT_TRUE(space.Ready()) << "loopback of " << space.Name() << " could not be set up for multicast";
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  TRunResult inside = RunCommand("ip netns exec " + space.Name() + " env " + kInsideVariable + "=1 " + self +
-                                 " --gtest_filter='DiscoveryInNamespace.*' 2>&1");
-  EXPECT_EQ(inside.ExitCode, 0) << inside.Output;
-  EXPECT_NE(inside.Output.find("[  PASSED  ] 1 test"), std::string::npos) << inside.Output;
-}
+  ASSERT_TRUE(space.Ready()) << "loopback of the namespace could not be set up for multicast";
+  TDevsim devsim(space, {"--discovery", "--device",
+                         "127.0.0.2 type=KV-DS100 serial=SIMA00000001 mac=02000000000A node-id=11 "
+                         "mask=255.0.0.0 gateway=127.0.0.1",
+                         "--device",
+                         "127.0.0.3 type=KV-IM200 serial=SIMB00000002 mac=02000000000B node-id=12 "
+                         "mask=255.0.0.0 gateway=127.0.0.1 fixed-ip node-id-result=3",
+                         "--device", "127.0.0.4 count=2"});
+  ASSERT_EQ(devsim.Ready(), "kvz-devsim: 4 devices ready\n");
+  auto kvz = [&](const std::string& arguments) {
+    return RunCommand(space.Exec() + KVZ_BINARY_DIR + "/bin/kvz --bind 127.0.0.1 " + arguments);
+  };
 
-// Two simulated devices on 127.0.0.2 and 127.0.0.3; kvz runs on 127.0.0.1.
-class DiscoveryInNamespace : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::getenv(kInsideVariable) == nullptr)
-      GTEST_SKIP() << "runs inside the namespace DiscoveryMulticast makes";
-    ASSERT_TRUE(DeviceA.Start());
-    ASSERT_TRUE(DeviceB.Start());
-  }
-
-  static TNetIPNode Settings(const char* serial, const char* devType, uint16_t nodeID, const char* ip,
-                             const char* mac, bool canChangeIP) {
-    TNetIPNode node;
-    node.Fserialno = serial;
-    node.FDevType = devType;
-    node.FNodeID = nodeID;
-    node.FIP = ip;
-    node.FMask = "255.0.0.0";
-    node.FGateway = "127.0.0.1";
-    node.Fmac = mac;
-    node.FReplyver = 1;
-    node.FCanmodifyip = canChangeIP;
-    return node;
-  }
-  static sim::TDiscoveryResponderConfig Device(uint32_t address, uint8_t setNodeIDResult) {
-    sim::TDiscoveryResponderConfig config;
-    config.Address = address;
-    config.SetNodeIDResult = setNodeIDResult;
-    return config;
-  }
-
-  static TRunResult Kvz(const std::string& arguments) {
-    return RunCommand(std::string(KVZ_BINARY_DIR) + "/bin/kvz --bind 127.0.0.1 " + arguments);
-  }
-
-  sim::TDiscoveryResponder DeviceA{
-      Device(0x7F000002, 0), Settings("SIMA00000001", "KV-DS100", 11, "127.0.0.2", "02000000000A", true)};
-  sim::TDiscoveryResponder DeviceB{
-      Device(0x7F000003, 3), Settings("SIMB00000002", "KV-IM200", 12, "127.0.0.3", "02000000000B", false)};
-};
-
-TEST_F(DiscoveryInNamespace, ScanSetupAndSetNodeID) {
   std::string log =
       std::filesystem::temp_directory_path() / ("kvz-discovery-" + std::to_string(::getpid()) + ".log");
-  TRunResult scan = Kvz("--json --log " + log + " discover --seconds 1");
+  TRunResult scan = kvz("--json --log " + log + " discover --seconds 1");
   EXPECT_EQ(scan.ExitCode, 0);
   EXPECT_EQ(
       SortedLines(scan.Output),
@@ -138,7 +148,11 @@ TEST_F(DiscoveryInNamespace, ScanSetupAndSetNodeID) {
           R"({"nodeid":11,"ip":"127.0.0.2","mask":"255.0.0.0","gateway":"127.0.0.1","mac":"02000000000A",)"
           R"("serial":"SIMA00000001","devtype":"KV-DS100","canchangeip":true,"replyver":1})",
           R"({"nodeid":12,"ip":"127.0.0.3","mask":"255.0.0.0","gateway":"127.0.0.1","mac":"02000000000B",)"
-          R"("serial":"SIMB00000002","devtype":"KV-IM200","canchangeip":false,"replyver":1})"}));
+          R"("serial":"SIMB00000002","devtype":"KV-IM200","canchangeip":false,"replyver":1})",
+          R"({"nodeid":4,"ip":"127.0.0.4","mask":"255.255.255.0","gateway":"127.0.0.1","mac":"027F00000400",)"
+          R"("serial":"SIM000000004","devtype":"SIM-DEVICE","canchangeip":true,"replyver":1})",
+          R"({"nodeid":5,"ip":"127.0.0.5","mask":"255.255.255.0","gateway":"127.0.0.1","mac":"027F00000500",)"
+          R"("serial":"SIM000000005","devtype":"SIM-DEVICE","canchangeip":true,"replyver":1})"}));
   std::stringstream logText;
   logText << std::ifstream(log).rdbuf();
   std::filesystem::remove(log);
@@ -146,26 +160,27 @@ TEST_F(DiscoveryInNamespace, ScanSetupAndSetNodeID) {
   EXPECT_NE(logText.str().find("UDP R:127.0.0.3 5357495443489A02"), std::string::npos);
 
   TRunResult setup =
-      Kvz("set-ip --serial SIMA00000001 --devtype KV-DS100 --old-ip 127.0.0.2 --ip 10.9.8.7 "
+      kvz("set-ip --serial SIMA00000001 --devtype KV-DS100 --old-ip 127.0.0.2 --ip 10.9.8.7 "
           "--mask 255.255.0.0 --gateway 10.9.0.1 --mac 02:00:00:00:00:0A --node-id 11");
   EXPECT_EQ(setup.ExitCode, 0);
   EXPECT_EQ(setup.Output, "done\n");
-  EXPECT_EQ(DeviceA.Settings().FIP, "10.9.8.7");
-  EXPECT_EQ(DeviceA.Settings().FGateway, "10.9.0.1");
 
-  TRunResult renumber = Kvz("set-node-id --serial SIMA00000001 --devtype KV-DS100 42");
+  TRunResult renumber = kvz("set-node-id --serial SIMA00000001 --devtype KV-DS100 42");
   EXPECT_EQ(renumber.ExitCode, 0);
   EXPECT_EQ(renumber.Output, "done\n");
-  TRunResult refused = Kvz("set-node-id --serial SIMB00000002 --devtype KV-IM200 43");
+  TRunResult refused = kvz("set-node-id --serial SIMB00000002 --devtype KV-IM200 43");
   EXPECT_EQ(refused.ExitCode, 1);
   EXPECT_EQ(refused.Output, "refused 3\n");
 
-  TRunResult rescan = Kvz("discover --seconds 1");
+  TRunResult rescan = kvz("discover --seconds 1");
   EXPECT_EQ(rescan.ExitCode, 0);
-  EXPECT_EQ(
-      SortedLines(rescan.Output),
-      (std::vector<std::string>{"12 127.0.0.3 255.0.0.0 127.0.0.1 02000000000B SIMB00000002 KV-IM200 no",
-                                "42 10.9.8.7 255.255.0.0 10.9.0.1 02000000000A SIMA00000001 KV-DS100 yes"}));
+  EXPECT_EQ(SortedLines(rescan.Output),
+            (std::vector<std::string>{
+                "12 127.0.0.3 255.0.0.0 127.0.0.1 02000000000B SIMB00000002 KV-IM200 no",
+                "4 127.0.0.4 255.255.255.0 127.0.0.1 027F00000400 SIM000000004 SIM-DEVICE yes",
+                "42 10.9.8.7 255.255.0.0 10.9.0.1 02000000000A SIMA00000001 KV-DS100 yes",
+                "5 127.0.0.5 255.255.255.0 127.0.0.1 027F00000500 SIM000000005 SIM-DEVICE yes"}));
+  EXPECT_TRUE(devsim.Stop()) << "kvz-devsim did not end cleanly on SIGTERM";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "DiscoveryResponder.h"
+#include "sim/DiscoveryResponder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "DiscoveryFixtures.h"
-#include "DiscoveryResponder.h"
 #include "discovery/SwitchDatagram.h"
+#include "sim/DiscoveryResponder.h"
 
 namespace kvz::discovery {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "device/DeviceTransceiver.h"
 #include "device/ParamTransceiver.h"
+#include "sim/DiscoveryService.h"
 #include "sim/LoopbackSim.h"
 #include "sim/SimConfig.h"
 
@@ -38,7 +39,15 @@ TEST(SimConfig, DeviceDescriptions) {
                          "127.0.4.2 prop=1:2",
                          "127.0.4.2 frobnicate",
                          "127.0.4.2 count=0",
-                         "127.0.4.2 dup@30G1"};
+                         "127.0.4.2 dup@30G1",
+                         "127.0.4.2 serial=SERIAL1234567",
+                         "127.0.4.2 mac=0011223344",
+                         "127.0.4.2 mac=00:11:22:33:44:55",
+                         "127.0.4.2 node-id=65536",
+                         "127.0.4.2 node-id-result=256",
+                         "127.0.4.2 mask=255.255.0.0.0",
+                         "127.0.4.2 gateway=x",
+                         "127.0.4.2 fixed-ip=1"};
   for (const char* spec : wrong) EXPECT_THROW(ParseDeviceSpec(spec), TSimConfigError) << spec;
 
   auto path = std::filesystem::temp_directory_path() / ("kvz-sim-config-" + std::to_string(::getpid()));
@@ -50,6 +59,27 @@ TEST(SimConfig, DeviceDescriptions) {
     EXPECT_NE(std::string(error.what()).find("line 4"), std::string::npos) << error.what();
   }
   std::filesystem::remove(path);
+}
+
+// Discovery settings as given, and derived from the address where left out, so that count=N gives
+// devices that discovery tells apart.
+TEST(SimConfig, DiscoverySettings) {
+  auto given = ParseDeviceSpec(
+      "127.0.4.9 type=KV-DS100 serial=SN0123456789 mac=02aabbccddee node-id=700 mask=255.0.0.0 "
+      "gateway=10.0.0.254 fixed-ip node-id-result=3");
+  EXPECT_EQ(DiscoverySettingsOf(given[0]),
+            (discovery::TNetIPNode{"SN0123456789", "02AABBCCDDEE", "127.0.4.9", "255.0.0.0", "KV-DS100", 700,
+                                   1, "10.0.0.254", false, ""}));
+  EXPECT_EQ(given[0].Discovery.NodeIDResult, 3);
+
+  auto derived = ParseDeviceSpec("127.0.4.255 count=2 mask=255.255.0.0");
+  EXPECT_EQ(DiscoverySettingsOf(derived[0]),
+            (discovery::TNetIPNode{"SIM000001279", "027F0004FF00", "127.0.4.255", "255.255.0.0", "SIM-DEVICE",
+                                   0x04FF, 1, "127.0.0.1", true, ""}));
+  EXPECT_EQ(DiscoverySettingsOf(derived[1]),
+            (discovery::TNetIPNode{"SIM000001280", "027F00050000", "127.0.5.0", "255.255.0.0", "SIM-DEVICE",
+                                   0x0500, 1, "127.0.0.1", true, ""}));
+  EXPECT_EQ(derived[1].Discovery.NodeIDResult, 0);
 }
 
 // Runs a program, gives its exit status and what it printed on stdout.
