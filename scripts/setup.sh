@@ -2,8 +2,9 @@
 # Installs what is missing (Debian packages), builds, and then either starts the program or runs the
 # whole test suite.
 #   scripts/setup.sh start   build and start the program
-#   scripts/setup.sh test    build and run every test (also the address/undefined-behaviour build and a
-#                            short fuzzing run of every parser of outside input)
+#   scripts/setup.sh test    check the formatting, build and run every test, then the same core tests in
+#                            an address/undefined-behaviour build with a short fuzzing run of every parser
+#                            of outside input, and in a thread-sanitizer build
 # Works as root and, through sudo, as a normal user; packages already installed are skipped.
 set -euo pipefail
 
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpugixml-dev libzip-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev iproute2 xvfb xauth)
+          libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev iproute2 xvfb xauth)
 
 install_missing_packages() {
   local missing=() p
@@ -60,6 +61,11 @@ if [ "$mode" = start ]; then
   exec build/bin/kv-zerevur
 fi
 
+# Every C++ file follows .clang-format (checked where the tree is a git checkout).
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+fi
+
 # The full build (program, tests, benchmarks compiled but not run) and its tests.
 configure_and_build build -DKVZ_BUILD_BENCH=ON
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure
@@ -69,3 +75,7 @@ CXX=clang++ configure_and_build build-check -DKVZ_BUILD_GUI=OFF -DKVZ_SANITIZE=O
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-check -j "$jobs" --output-on-failure
 run_fuzz_targets
 echo "fuzzing done"
+
+# The thread-sanitizer build of the core tests: engines, workers and the search thread share data.
+CXX=clang++ configure_and_build build-tsan -DKVZ_BUILD_GUI=OFF -DKVZ_SANITIZE_THREAD=ON
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure

@@ -13,20 +13,29 @@ class CodePageTest : public ::testing::Test {
 
 TEST_F(CodePageTest, DefaultIsCp1252AndRoundTrips) {
   EXPECT_EQ(GetCodePage(), "CP1252");
-  const std::string utf8 = "Stra\xC3\x9F" "e \xE2\x82\xAC 5 \xC3\xA9t\xC3\xA9";  // Straße € 5 été
+  const std::string utf8 =
+      "Stra\xC3\x9F"
+      "e \xE2\x82\xAC 5 \xC3\xA9t\xC3\xA9";  // Straße € 5 été
   const std::string bytes = ToCodePage(utf8);
-  EXPECT_EQ(bytes, "Stra\xDF" "e \x80 5 \xE9t\xE9");
+  EXPECT_EQ(bytes,
+            "Stra\xDF"
+            "e \x80 5 \xE9t\xE9");
   EXPECT_EQ(FromCodePage(bytes), utf8);
   EXPECT_EQ(ToCodePage("plain ascii"), "plain ascii");
 }
 
 TEST_F(CodePageTest, UnrepresentableCharacterBecomesOneQuestionMark) {
   // Two CJK characters and one character outside the BMP: one '?' each.
-  EXPECT_EQ(ToCodePage("A\xE4\xB8\xAD\xE6\x96\x87" "B\xF0\x9F\x98\x80" "C"), "A??B?C");
+  EXPECT_EQ(ToCodePage("A\xE4\xB8\xAD\xE6\x96\x87"
+                       "B\xF0\x9F\x98\x80"
+                       "C"),
+            "A??B?C");
   // Invalid UTF-8 never passes through unchanged.
   EXPECT_EQ(ToCodePage("x\xFFy"), "x?y");
   // 0x81 is not defined in CP1252.
-  EXPECT_EQ(FromCodePage("a\x81" "b"), "a?b");
+  EXPECT_EQ(FromCodePage("a\x81"
+                         "b"),
+            "a?b");
 }
 
 TEST_F(CodePageTest, SecondCodePageThroughTheSetting) {
@@ -55,8 +64,8 @@ TEST_F(CodePageTest, ByteOrderMarkSelectsTheDecoding) {
   EXPECT_EQ(DecodeTextFile(std::string("\xFF\xFEK\0=\0\xE9\0", 8)), "K=\xC3\xA9");
   EXPECT_EQ(DecodeTextFile(std::string("\xFE\xFF\0K\0=\0\xE9", 8)), "K=\xC3\xA9");
   EXPECT_EQ(DecodeTextFile("K=\xE9"), "K=\xC3\xA9");
-  EXPECT_EQ(DecodeTextFile("\xEF\xBB\xBF"), "");  // a lone mark is an empty text
-  EXPECT_EQ(DecodeTextFile(std::string("\xFF\xFEK\0=", 5)), "K?");  // odd byte at the end
+  EXPECT_EQ(DecodeTextFile("\xEF\xBB\xBF"), "");                           // a lone mark is an empty text
+  EXPECT_EQ(DecodeTextFile(std::string("\xFF\xFEK\0=", 5)), "K?");         // odd byte at the end
   EXPECT_EQ(DecodeTextFile(std::string("\xFF\xFE\x3D\xD8K\0", 6)), "?K");  // lone surrogate
 }
 

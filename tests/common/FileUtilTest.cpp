@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 class FileUtilTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FFolder = fs::temp_directory_path() /
-              ("kvz-fileutil-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    FFolder =
+        fs::temp_directory_path() /
+        ("kvz-fileutil-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(FFolder);
     fs::create_directories(FFolder);
   }

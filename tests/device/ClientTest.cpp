@@ -54,10 +54,13 @@ TEST_F(ClientTest, UtilityCommandsAndTheirResultCodes) {
     int Code;
     bool Online;
   } online[] = {
-      {1, 0, crReply, true},    {1, 1, crReply, true},    {1, 2, crReply, false},
-      {3, 0, crNoAck, false},   {4, 0, crNoReply, false},  // a reply of another class is final, never
-                                                           // "waiting" for ever
-      {5, 0, crNoReply, false},                            // so is an error acknowledgement
+      {1, 0, crReply, true},
+      {1, 1, crReply, true},
+      {1, 2, crReply, false},
+      {3, 0, crNoAck, false},
+      {4, 0, crNoReply, false},  // a reply of another class is final, never
+                                 // "waiting" for ever
+      {5, 0, crNoReply, false},  // so is an error acknowledgement
   };
   for (const TCase& c : online) {
     std::unique_ptr<TUDPCmd> cmd;

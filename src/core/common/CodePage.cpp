@@ -21,10 +21,14 @@ size_t Utf8SequenceLength(std::string_view text) {
   size_t length;
   uint32_t minimum;
   if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) length = 2, minimum = 0x80;
-  else if ((lead & 0xF0) == 0xE0) length = 3, minimum = 0x800;
-  else if ((lead & 0xF8) == 0xF0) length = 4, minimum = 0x10000;
-  else return 0;
+  if ((lead & 0xE0) == 0xC0)
+    length = 2, minimum = 0x80;
+  else if ((lead & 0xF0) == 0xE0)
+    length = 3, minimum = 0x800;
+  else if ((lead & 0xF8) == 0xF0)
+    length = 4, minimum = 0x10000;
+  else
+    return 0;
   if (text.size() < length) return 0;
   uint32_t code = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
@@ -62,7 +66,8 @@ std::string SanitizeUtf8(std::string_view text) {
 // An iconv descriptor for one direction, opened once per thread and code page.
 class TConverter {
  public:
-  TConverter(const std::string& to, const std::string& from) : FHandle(iconv_open(to.c_str(), from.c_str())) {}
+  TConverter(const std::string& to, const std::string& from)
+      : FHandle(iconv_open(to.c_str(), from.c_str())) {}
   ~TConverter() {
     if (Valid()) iconv_close(FHandle);
   }
@@ -116,8 +121,12 @@ TConverter* ConverterFor(const std::string& to, const std::string& from) {
   return cache.back().converter.get();
 }
 
-size_t SkipOneCharacter(std::string_view rest) { return Utf8SequenceLength(rest); }
-size_t SkipOneByte(std::string_view) { return 1; }
+size_t SkipOneCharacter(std::string_view rest) {
+  return Utf8SequenceLength(rest);
+}
+size_t SkipOneByte(std::string_view) {
+  return 1;
+}
 
 std::string DecodeUtf16(std::string_view bytes, const char* encoding) {
   TConverter* converter = ConverterFor("UTF-8", encoding);
@@ -154,8 +163,12 @@ std::string FromCodePage(std::string_view bytes, const std::string& codePage) {
   return converter->Convert(bytes, SkipOneByte);
 }
 
-std::string ToCodePage(std::string_view utf8) { return ToCodePage(utf8, GetCodePage()); }
-std::string FromCodePage(std::string_view bytes) { return FromCodePage(bytes, GetCodePage()); }
+std::string ToCodePage(std::string_view utf8) {
+  return ToCodePage(utf8, GetCodePage());
+}
+std::string FromCodePage(std::string_view bytes) {
+  return FromCodePage(bytes, GetCodePage());
+}
 
 TTextEncoding DetectEncoding(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return TTextEncoding::UTF8;
@@ -166,10 +179,14 @@ TTextEncoding DetectEncoding(std::string_view bytes) {
 
 std::string DecodeTextFile(std::string_view bytes) {
   switch (DetectEncoding(bytes)) {
-    case TTextEncoding::UTF8: return SanitizeUtf8(bytes.substr(3));
-    case TTextEncoding::UTF16LE: return DecodeUtf16(bytes.substr(2), "UTF-16LE");
-    case TTextEncoding::UTF16BE: return DecodeUtf16(bytes.substr(2), "UTF-16BE");
-    case TTextEncoding::CodePage: break;
+    case TTextEncoding::UTF8:
+      return SanitizeUtf8(bytes.substr(3));
+    case TTextEncoding::UTF16LE:
+      return DecodeUtf16(bytes.substr(2), "UTF-16LE");
+    case TTextEncoding::UTF16BE:
+      return DecodeUtf16(bytes.substr(2), "UTF-16BE");
+    case TTextEncoding::CodePage:
+      break;
   }
   return FromCodePage(bytes);
 }

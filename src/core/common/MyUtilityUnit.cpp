@@ -15,7 +15,9 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // One part of a dotted address in the classic parser's forms: 0x.. hexadecimal, 0.. octal, else decimal.
 std::optional<uint64_t> ParseIPv4Part(std::string_view part) {
@@ -197,7 +199,9 @@ std::string IPv4BytesToText(std::string_view bytes) {
   return IPv4ToText(static_cast<uint32_t>(BytesToInt(four)));
 }
 
-bool StrToBool(std::string_view text) { return UpperCase(text) == "TRUE"; }
+bool StrToBool(std::string_view text) {
+  return UpperCase(text) == "TRUE";
+}
 
 std::string Trim(std::string_view text) {
   const char* kBlanks = " \t\r\n";

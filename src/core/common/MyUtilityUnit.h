@@ -26,8 +26,12 @@ uint64_t BytesToInt(std::string_view bytes);
 // Milliseconds of the steady clock, as a 32-bit counter that wraps.
 uint32_t GetTick();
 // Milliseconds from `start` to `now`, correct across the 32-bit wrap.
-inline uint32_t TickElapsed(uint32_t start, uint32_t now) { return now - start; }
-inline uint32_t TickElapsed(uint32_t start) { return TickElapsed(start, GetTick()); }
+inline uint32_t TickElapsed(uint32_t start, uint32_t now) {
+  return now - start;
+}
+inline uint32_t TickElapsed(uint32_t start) {
+  return TickElapsed(start, GetTick());
+}
 
 // Decimal text of `value` padded with leading zeros to `width`; a longer number is written whole.
 std::string ZeroPad(int64_t value, int width);
@@ -50,7 +54,7 @@ std::string IPv4BytesToText(std::string_view bytes);
 bool StrToBool(std::string_view text);
 // Trims blanks, tabs and line breaks at both ends.
 std::string Trim(std::string_view text);
-std::string UpperCase(std::string_view text);  // ASCII letters only
+std::string UpperCase(std::string_view text);           // ASCII letters only
 bool SameText(std::string_view a, std::string_view b);  // ASCII case-insensitive equality
 
 // A calendar date and time, independent of the user's locale and time zone settings.
