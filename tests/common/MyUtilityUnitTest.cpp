@@ -80,13 +80,13 @@ TEST(IPv4Text, ClassicParserForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(IsIPv4Text(c.text), c.valid);
+    // Whatever the test accepts, the parser reads: callers check with the one and convert with the other.
     if (c.valid) {
-      std::string compact;
-      for (char ch : std::string(c.text))
-        if (ch != ' ') compact.push_back(ch);
-      EXPECT_EQ(IPv4ToText(*ParseIPv4(compact)), c.normal);
+      ASSERT_TRUE(ParseIPv4(c.text));
+      EXPECT_EQ(IPv4ToText(*ParseIPv4(c.text)), c.normal);
     }
   }
+  EXPECT_EQ(IPv4TextToBytes("192.168.1.10 "), "\xC0\xA8\x01\x0A");
   EXPECT_EQ(IPv4TextToBytes("192.168.1.10"), "\xC0\xA8\x01\x0A");
   EXPECT_EQ(IPv4BytesToText("\xC0\xA8\x01\x0A"), "192.168.1.10");
   EXPECT_EQ(IPv4BytesToText("\xC0"), "192.0.0.0");

@@ -153,7 +153,12 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
-std::optional<uint32_t> ParseIPv4(std::string_view text) {
+std::optional<uint32_t> ParseIPv4(std::string_view input) {
+  // Blanks are dropped as the address test drops them, so every text it accepts converts to that address.
+  std::string compact;
+  for (char c : input)
+    if (c != ' ') compact.push_back(c);
+  std::string_view text = compact;
   uint64_t parts[4];
   size_t count = 0;
   while (true) {
@@ -176,10 +181,7 @@ std::optional<uint32_t> ParseIPv4(std::string_view text) {
 }
 
 bool IsIPv4Text(std::string_view text) {
-  std::string compact;
-  for (char c : text)
-    if (c != ' ') compact.push_back(c);
-  auto address = ParseIPv4(compact);
+  auto address = ParseIPv4(text);
   return address && *address != 0xFFFFFFFFu;
 }
 

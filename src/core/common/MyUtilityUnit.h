@@ -39,9 +39,10 @@ std::string ZeroPad(int64_t value, int width);
 bool IsDigits(std::string_view text);
 
 // The classic dotted IPv4 parser: one to four parts, each decimal, octal (leading 0) or hexadecimal
-// (0x); the last part fills the remaining bytes ("1.2.3" is 1.2.0.3). Returns the address in host order.
+// (0x); the last part fills the remaining bytes ("1.2.3" is 1.2.0.3). Blanks are ignored. Returns the
+// address in host order.
 std::optional<uint32_t> ParseIPv4(std::string_view text);
-// True when `text` with all blanks removed parses as above and is not 255.255.255.255.
+// True when `text` parses as above and is not 255.255.255.255.
 bool IsIPv4Text(std::string_view text);
 // Dotted text without leading zeros of a host-order address.
 std::string IPv4ToText(uint32_t address);
