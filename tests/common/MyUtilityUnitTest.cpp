@@ -41,6 +41,7 @@ TEST(DecimalText, ZeroPadAndDigits) {
   EXPECT_EQ(ZeroPad(123, 2), "123");  // a longer number is written whole
   EXPECT_EQ(ZeroPad(0, 3), "000");
   EXPECT_EQ(ZeroPad(-5, 3), "-05");
+  EXPECT_EQ(ZeroPad(INT64_MIN, 1), "-9223372036854775808");
   EXPECT_TRUE(IsDigits(""));
   EXPECT_TRUE(IsDigits("0123456789"));
   EXPECT_FALSE(IsDigits("12a"));

@@ -141,7 +141,9 @@ uint32_t GetTick() {
 }
 
 std::string ZeroPad(int64_t value, int width) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
+  // The magnitude in unsigned arithmetic: negating the smallest int64_t would overflow.
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
   std::string sign = value < 0 ? "-" : "";
   int pad = width - static_cast<int>(digits.size() + sign.size());
   return sign + (pad > 0 ? std::string(static_cast<size_t>(pad), '0') : "") + digits;
