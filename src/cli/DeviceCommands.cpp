@@ -22,8 +22,8 @@ struct TTarget {
   int Addr = 0;
 };
 
-// The address as the engine compares it: plain dotted decimal. A text with blanks passes the address test
-// (which ignores them) but not the parser, so both must accept it.
+// The address as the engine compares it: plain dotted decimal. The address test also refuses the broadcast
+// address, which the parser alone would accept.
 std::string DeviceAddress(const std::string& text) {
   std::optional<uint32_t> address = IsIPv4Text(text) ? ParseIPv4(text) : std::nullopt;
   if (!address) throw TBadInput("not an IPv4 address: " + text);
