@@ -46,6 +46,19 @@ TEST_F(FileUtilTest, FailedWriteKeepsTheOldFileAndNamesIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()), 1);
 }
 
+TEST_F(FileUtilTest, ReplacingKeepsPermissionsAndLinks) {
+  fs::path file = FFolder / "project.pf";
+  ASSERT_FALSE(WriteFileAtomic(file, "first"));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  fs::path link = FFolder / "link.pf";
+  fs::create_symlink(file, link);
+
+  ASSERT_FALSE(WriteFileAtomic(link, "second"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(file), "second");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(FileUtilTest, ReadingWhatIsNoFileGivesNothing) {
   EXPECT_FALSE(ReadFileBytes(FFolder / "absent"));
   EXPECT_FALSE(ReadFileBytes(FFolder));

@@ -1,5 +1,9 @@
 #include "FileUtil.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -7,24 +11,44 @@
 
 namespace kvz {
 
+namespace {
+
+// Writes and flushes `content` to a new file, so that after a power cut either the old file or the whole
+// new one is there.
+bool WriteDurably(const std::filesystem::path& file, std::string_view content) {
+  int handle = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (handle < 0) return false;
+  bool written = true;
+  for (size_t done = 0; written && done < content.size();) {
+    ssize_t count = ::write(handle, content.data() + done, content.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    written = count > 0;
+    if (written) done += static_cast<size_t>(count);
+  }
+  written = written && ::fsync(handle) == 0;
+  return ::close(handle) == 0 && written;
+}
+
+}  // namespace
+
 std::optional<std::string> WriteFileAtomic(const std::filesystem::path& path, std::string_view content) {
   namespace fs = std::filesystem;
-  fs::path temporary = path;
-  temporary += ".tmp-" + NewObjectID().substr(0, 8);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return "Cannot create \"" + temporary.string() + "\"";
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return "Cannot write \"" + path.string() + "\" (disk full?)";
-    }
-  }
   std::error_code error;
-  fs::rename(temporary, path, error);
+  // Through a link the file it points to is replaced, and the link stays.
+  fs::path target = fs::is_symlink(path, error) ? fs::weakly_canonical(path, error) : path;
+  fs::path temporary = target;
+  temporary += ".tmp-" + NewObjectID().substr(0, 8);
+  if (!WriteDurably(temporary, content)) {
+    std::error_code ignored;
+    bool created = fs::exists(temporary, ignored);
+    fs::remove(temporary, ignored);
+    return created ? "Cannot write \"" + path.string() + "\" (disk full?)"
+                   : "Cannot create \"" + temporary.string() + "\"";
+  }
+  // A replaced file keeps its permissions.
+  fs::file_status old = fs::status(target, error);
+  if (!error && fs::is_regular_file(old)) fs::permissions(temporary, old.permissions(), error);
+  fs::rename(temporary, target, error);
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
