@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 
@@ -102,8 +104,12 @@ TEST_F(FirmUpgrade, PackageCheckReadsUpgradeIniAnywhereAndExtractsNothing) {
       {"not a zip archive", "PK\x03\x04 this is not an archive", false, "", ""},
       {"an empty file", "", false, "", ""},
   };
-  const auto before =
-      std::distance(fs::directory_iterator(fs::temp_directory_path()), fs::directory_iterator());
+  // A temporary folder of this test alone, so files other tests create meanwhile do not count.
+  const fs::path temporary = FFolder / "tmp";
+  fs::create_directories(temporary);
+  const char* previous = std::getenv("TMPDIR");
+  const std::string restore = previous != nullptr ? previous : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);
   for (const TCase& c : cases) {
     TFirmwareCheck fromBytes = CheckFirmwareBytes(c.Archive);
     TFirmwareCheck fromFile = CheckFirmwarePackage(WriteFile("package.zip", c.Archive));
@@ -115,9 +121,11 @@ TEST_F(FirmUpgrade, PackageCheckReadsUpgradeIniAnywhereAndExtractsNothing) {
     }
   }
   EXPECT_FALSE(CheckFirmwarePackage(FFolder / "missing.zip").Valid);
-  const auto after =
-      std::distance(fs::directory_iterator(fs::temp_directory_path()), fs::directory_iterator());
-  EXPECT_EQ(after, before);
+  EXPECT_TRUE(fs::is_empty(temporary));
+  if (previous != nullptr)
+    ::setenv("TMPDIR", restore.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
   EXPECT_FALSE(fs::exists(FFolder / ".." / "evil.sh"));
 }
 
