@@ -2,6 +2,7 @@
 
 #include "LibraryFixture.h"
 #include "common/ConvertError.h"
+#include "lang/AppLanguageUnit.h"
 #include "library/ParamValue.h"
 
 namespace kvz {
@@ -60,6 +61,23 @@ TEST_F(ParamValueTest, ValuesConvertAndReachTheirRow) {
   type.SetCommValueStr("KVZ");
   EXPECT_EQ(type.ValueStr(), "old");
   EXPECT_EQ(type.GetCommValueStr(), "");
+}
+
+TEST_F(ParamValueTest, RealsFollowTheSeparatorOfTheCurrentLanguage) {
+  TTempFolder folder;
+  folder.Write("kv-zerevur.DEU", "APP_DecimalSeparator=,\n");
+  folder.Write("kv-zerevur.ENU", "APP_DecimalSeparator=.\n");
+  folder.Write("kv-zerevur.ini", "Language=DEU\n");
+  AppLanguage().Start(folder.Path, "kv-zerevur", "ENU");
+  TParamValueItem temperature(&Temperature);
+  temperature.SetValueStr("21,5");
+  TBytes comma = temperature.GetCommValueStr();
+  temperature.SetCommValueStr("\x0C\x33");
+  std::string shown = temperature.ValueStr();
+  ASSERT_FALSE(AppLanguage().ChangeLanguage("ENU"));
+  EXPECT_EQ(comma, "\x0C\x33");
+  EXPECT_EQ(shown, "21,50");
+  EXPECT_EQ(CurrentValueFormat().DecimalSeparator, '.');
 }
 
 TEST_F(ParamValueTest, ResetStoreAndLoadKeepTheModifiedFlags) {

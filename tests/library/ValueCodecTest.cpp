@@ -49,6 +49,10 @@ TEST(ValueCodec, EncodesDisplayFormsToDeviceBytes) {
       {12, "4294967295", "FFFFFFFF"},
       {12, "-1", "FFFFFFFF"},
       {12, "ten", ""},
+      {12, "9223372036854775807", "FFFFFFFF"},  // the whole 64-bit range: its low 32 bits
+      {12, "-9223372036854775808", "00000000"},
+      {12, "9223372036854775808", ""},
+      {6, "0000000000000000000256", "0100"},  // leading zeros do not make a number too long
       {13, "-1", "FFFFFFFF"},
       {15, "2147483648", ""},
       {14, "1.5", "3FC00000"},

@@ -39,13 +39,18 @@ std::optional<int64_t> ParseDecimal(std::string_view text, int64_t min, int64_t 
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (text.empty() || text.size() > 18) return std::nullopt;  // 18 digits cannot overflow 64 bits
-  int64_t value = 0;
+  if (text.empty()) return std::nullopt;
+  // Accumulated as a magnitude so that the whole 64-bit range, the most negative number included, reads.
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (magnitude > (kLimit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
   }
-  if (negative) value = -value;
+  if (!negative && magnitude == kLimit) return std::nullopt;
+  int64_t value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   if (value < min || value > max) return std::nullopt;
   return value;
 }

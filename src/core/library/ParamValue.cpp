@@ -5,8 +5,19 @@
 
 namespace kvz {
 
+namespace {
+// The codec's separators are single bytes; a separator outside ASCII keeps the default.
+char SingleByte(const std::string& separator, char fallback) {
+  return separator.size() == 1 ? separator[0] : fallback;
+}
+}  // namespace
+
 TValueFormat CurrentValueFormat() {
-  return {};
+  TFormatSettings settings = AppLanguage().FormatSettings();
+  TValueFormat format;
+  format.DecimalSeparator = SingleByte(settings.DecimalSeparator, format.DecimalSeparator);
+  format.TimeSeparator = SingleByte(settings.TimeSeparator, format.TimeSeparator);
+  return format;
 }
 
 void TParamValueItem::SetValueStr(const std::string& value) {
