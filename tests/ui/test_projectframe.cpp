@@ -125,6 +125,7 @@ class TestProjectFrame : public QObject {
   void viewSwitchRebuildsOnlyOnChange();
   void propertyTabWritesBackWhenLeft();
   void nameListImportMarksTheProjectModified();
+  void nameListExportKeepsNamesTheCodePageLacks();
   void projectPageReopensOnItsLastTab();
 };
 
@@ -355,6 +356,22 @@ void TestProjectFrame::nameListImportMarksTheProjectModified() {
   QCOMPARE(f.User.Messages.size(), size_t(1));
   QVERIFY(f.User.Messages[0].Text.contains("other.csv"));
   QVERIFY(!f.Project().Modifyed);
+}
+
+void TestProjectFrame::nameListExportKeepsNamesTheCodePageLacks() {
+  TFrameFixture f(pvtIP);
+  auto* page = qobject_cast<TProjectContentFrame*>(f.Frame.ContentFrame());
+  const QString nameList = f.Installation.ProjectDir() + "/NameList.csv";
+  const std::string name = "Вход 北 Ü";
+  f.Project().IPNodes.GetNodeByID("N1")->Name = name;
+  f.User.FileNames = {nameList};
+  page->findChild<QPushButton*>("Btn_ExportNameList")->click();
+
+  f.Project().IPNodes.GetNodeByID("N1")->Name = "lost";
+  f.User.FileNames = {nameList};
+  page->findChild<QPushButton*>("Btn_ImportNameList")->click();
+  QCOMPARE(f.Project().IPNodes.GetNodeByID("N1")->Name, name);
+  QVERIFY(f.User.Messages.empty());
 }
 
 void TestProjectFrame::projectPageReopensOnItsLastTab() {
