@@ -227,13 +227,17 @@ void TestProjectFrame::unassignedIsCreatedWhenFirstNeededAndStaysLast() {
   frame.NewProject(installation.ProjectDir() + "/P.pf", std::move(project));
   QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[1-A[4(10.0.0.4)],3-C]"));
 
+  frame.Project()->Buildings.DeleteByID("B3");  // a building without nodes leaves nobody to take in
+  frame.OnDeleteBuilding("B3");
+  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[1-A[4(10.0.0.4)]]"));
+
   frame.Project()->Buildings.DeleteByID("B1");
   frame.Project()->IPNodes.RemoveBuildingRef("B1");
   frame.OnDeleteBuilding("B1");
-  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[3-C,Unassigned[4(10.0.0.4)]]"));
+  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[Unassigned[4(10.0.0.4)]]"));
 
   frame.OnAddBuilding(AddBuilding(*frame.Project(), "5", "E"));
-  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[3-C,5-E,Unassigned[4(10.0.0.4)]]"));
+  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[5-E,Unassigned[4(10.0.0.4)]]"));
 }
 
 void TestProjectFrame::addedItemsTakeTheirSortedPlace() {

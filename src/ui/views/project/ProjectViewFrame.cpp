@@ -404,9 +404,10 @@ void TProjectViewFrame::OnUpdateBuilding(TBuilding& building) {
 void TProjectViewFrame::OnDeleteBuilding(const std::string& ID) {
   if (FViewType == pvtBuilding) {
     if (QTreeWidgetItem* item = FindItem(titBuilding, ID)) {
-      QTreeWidgetItem* unassigned = UnassignedItem();
       while (item->childCount() > 0) {
         QTreeWidgetItem* child = item->child(0);
+        // Unassigned appears only when a node needs it.
+        QTreeWidgetItem* unassigned = UnassignedItem();
         const TIPNode* node = RefOf<TIPNode>(child);
         MoveItem(child, unassigned, SortedIndex(unassigned, [&](QTreeWidgetItem* sibling) {
                    const TIPNode* other = RefOf<TIPNode>(sibling);
