@@ -36,8 +36,9 @@ void TBaseProjectFrame::NewProject(const QString& fileName, std::unique_ptr<TPro
   FProject = std::move(project);
   FFileName = fileName;
   RebuildView();
-  // Modified until the first save succeeds: should it fail, closing still asks before the data goes.
-  FProject->Modifyed = true;
+  // Modified until the first save succeeds: should it fail, Save stays offered and closing still asks
+  // before the data goes.
+  ProjectChange();
   SaveProject();
 }
 
