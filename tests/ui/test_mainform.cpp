@@ -67,6 +67,7 @@ class TestMainForm : public QObject {
   void saveQuestionOnExit_data();
   void saveQuestionOnExit();
   void newProjectMakesAndSavesThePlannedProject();
+  void newProjectThatCannotBeSavedStaysOpenForSaveAs();
   void aFileThatDoesNotLoadLeavesNoProjectOpen();
   void openingByBuildingBuildsTheBuildingTree();
   void languageSwitchRecaptionsMenusAndTree();
@@ -182,6 +183,31 @@ void TestMainForm::newProjectMakesAndSavesThePlannedProject() {
   QCOMPARE(saved.IPNodes.Count(), 6);
   QCOMPARE(form.WorkFrame()->ProjectTree()->topLevelItem(0)->childCount(), 6);
   QCOMPARE(EnabledItems(form), QString("Close SaveAs Exit ByIP ByBuilding"));
+}
+
+void TestMainForm::newProjectThatCannotBeSavedStaysOpenForSaveAs() {
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  user.FileNames = {installation.ProjectDir() + "/no-such-folder/Site.pf"};
+  user.Windows.push_back([](TBaseForm& window) {
+    window.findChild<QLineEdit*>("Edit_Name")->setText("Site");
+    window.findChild<QPushButton*>("Btn_Save")->click();
+    return window.result();
+  });
+  TDM_MainForm form;
+  Trigger(form, "MM_File_New");
+  QCOMPARE(user.Messages.size(), size_t(1));
+  QCOMPARE(user.Messages[0].Kind, TMsgKind::Error);
+  QVERIFY2(user.Messages[0].Text.contains("Site.pf"), qPrintable(user.Messages[0].Text));
+  QVERIFY(form.WorkFrame() != nullptr);
+  QVERIFY(form.WorkFrame()->Modifyed());
+  // Save is offered at once, also on the tool bar, which does not wait for the File menu to open.
+  QCOMPARE(EnabledItems(form), QString("Close Save SaveAs Exit ByIP ByBuilding"));
+
+  user.FileNames = {installation.ProjectDir() + "/Site.pf"};
+  Trigger(form, "MM_File_SaveAs");
+  QCOMPARE(ProjectNameInFile(installation.ProjectDir() + "/Site.pf"), std::string("Site"));
+  QVERIFY(!form.WorkFrame()->Modifyed());
 }
 
 void TestMainForm::aFileThatDoesNotLoadLeavesNoProjectOpen() {

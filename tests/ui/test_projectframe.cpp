@@ -125,6 +125,7 @@ class TestProjectFrame : public QObject {
   void viewSwitchRebuildsOnlyOnChange();
   void propertyTabWritesBackWhenLeft();
   void nameListImportMarksTheProjectModified();
+  void nameListExportKeepsNamesTheCodePageLacks();
   void projectPageReopensOnItsLastTab();
 };
 
@@ -226,13 +227,17 @@ void TestProjectFrame::unassignedIsCreatedWhenFirstNeededAndStaysLast() {
   frame.NewProject(installation.ProjectDir() + "/P.pf", std::move(project));
   QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[1-A[4(10.0.0.4)],3-C]"));
 
+  frame.Project()->Buildings.DeleteByID("B3");  // a building without nodes leaves nobody to take in
+  frame.OnDeleteBuilding("B3");
+  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[1-A[4(10.0.0.4)]]"));
+
   frame.Project()->Buildings.DeleteByID("B1");
   frame.Project()->IPNodes.RemoveBuildingRef("B1");
   frame.OnDeleteBuilding("B1");
-  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[3-C,Unassigned[4(10.0.0.4)]]"));
+  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[Unassigned[4(10.0.0.4)]]"));
 
   frame.OnAddBuilding(AddBuilding(*frame.Project(), "5", "E"));
-  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[3-C,5-E,Unassigned[4(10.0.0.4)]]"));
+  QCOMPARE(Dump(frame.ProjectTree()->topLevelItem(0)), QString("P[5-E,Unassigned[4(10.0.0.4)]]"));
 }
 
 void TestProjectFrame::addedItemsTakeTheirSortedPlace() {
@@ -355,6 +360,22 @@ void TestProjectFrame::nameListImportMarksTheProjectModified() {
   QCOMPARE(f.User.Messages.size(), size_t(1));
   QVERIFY(f.User.Messages[0].Text.contains("other.csv"));
   QVERIFY(!f.Project().Modifyed);
+}
+
+void TestProjectFrame::nameListExportKeepsNamesTheCodePageLacks() {
+  TFrameFixture f(pvtIP);
+  auto* page = qobject_cast<TProjectContentFrame*>(f.Frame.ContentFrame());
+  const QString nameList = f.Installation.ProjectDir() + "/NameList.csv";
+  const std::string name = "Вход 北 Ü";
+  f.Project().IPNodes.GetNodeByID("N1")->Name = name;
+  f.User.FileNames = {nameList};
+  page->findChild<QPushButton*>("Btn_ExportNameList")->click();
+
+  f.Project().IPNodes.GetNodeByID("N1")->Name = "lost";
+  f.User.FileNames = {nameList};
+  page->findChild<QPushButton*>("Btn_ImportNameList")->click();
+  QCOMPARE(f.Project().IPNodes.GetNodeByID("N1")->Name, name);
+  QVERIFY(f.User.Messages.empty());
 }
 
 void TestProjectFrame::projectPageReopensOnItsLastTab() {

@@ -97,7 +97,8 @@ void TDM_MainForm::BuildActions() {
   MM_View_ByIP->setChecked(true);
 
   MM_Help_About = NewAction("MM_Help_About", [this] { AboutClick(); });
-  // The log switch reacts to the new check state, so it listens to toggled rather than triggered.
+  // The log switch acts on the new check state, which triggered carries; a programmatic setChecked does not
+  // reopen the log.
   Btn_EnableLog = new QAction(this);
   Btn_EnableLog->setObjectName("Btn_EnableLog");
   Btn_EnableLog->setCheckable(true);

@@ -10,7 +10,6 @@
 #include "app/FileDialogUnit.h"
 #include "app/PagePos.h"
 #include "app/UiText.h"
-#include "common/CodePage.h"
 #include "common/FileUtil.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
@@ -112,7 +111,8 @@ void TProjectContentFrame::Btn_ExportNameListClick() {
   const QString fileName =
       AskFileName({TFileDialogKind::Save, NameListFolder(), kNameListFile, kNameListFilter, "csv"});
   if (fileName.isEmpty()) return;
-  if (auto error = WriteFileAtomic(fileName.toStdString(), ToCodePage(FProject->GenExportRoomTable())))
+  // Names the code page cannot hold make the file UTF-8 instead of turning them into question marks.
+  if (auto error = WriteFileAtomic(fileName.toStdString(), NameListBytes(FProject->GenExportRoomTable())))
     ShowError(QString::fromStdString(*error));
 }
 

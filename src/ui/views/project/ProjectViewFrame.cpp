@@ -36,8 +36,9 @@ void TBaseProjectFrame::NewProject(const QString& fileName, std::unique_ptr<TPro
   FProject = std::move(project);
   FFileName = fileName;
   RebuildView();
-  // Modified until the first save succeeds: should it fail, closing still asks before the data goes.
-  FProject->Modifyed = true;
+  // Modified until the first save succeeds: should it fail, Save stays offered and closing still asks
+  // before the data goes.
+  ProjectChange();
   SaveProject();
 }
 
@@ -404,9 +405,10 @@ void TProjectViewFrame::OnUpdateBuilding(TBuilding& building) {
 void TProjectViewFrame::OnDeleteBuilding(const std::string& ID) {
   if (FViewType == pvtBuilding) {
     if (QTreeWidgetItem* item = FindItem(titBuilding, ID)) {
-      QTreeWidgetItem* unassigned = UnassignedItem();
       while (item->childCount() > 0) {
         QTreeWidgetItem* child = item->child(0);
+        // Unassigned appears only when a node needs it.
+        QTreeWidgetItem* unassigned = UnassignedItem();
         const TIPNode* node = RefOf<TIPNode>(child);
         MoveItem(child, unassigned, SortedIndex(unassigned, [&](QTreeWidgetItem* sibling) {
                    const TIPNode* other = RefOf<TIPNode>(sibling);
