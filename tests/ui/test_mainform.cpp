@@ -374,7 +374,8 @@ void TestMainForm::deviceLibraryLoadsOrNamesTheBrokenFile() {
 
   QVERIFY(!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); }));  // an empty library folder
   QCOMPARE(user.Messages.size(), size_t(1));
-  QVERIFY2(user.Messages[0].Text.contains("DataType.xml"), qPrintable(user.Messages[0].Text));
+  // The editor kinds are read first, so an empty folder is reported by that file's name.
+  QVERIFY2(user.Messages[0].Text.contains("PCViewType.xml"), qPrintable(user.Messages[0].Text));
 }
 
 KVZ_UI_TEST_MAIN(TestMainForm)

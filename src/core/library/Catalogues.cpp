@@ -3,9 +3,12 @@
 namespace kvz {
 
 void TLibraryCatalogues::LoadFromFolder(const std::filesystem::path& folder) {
+  PCViewTypes.LoadFromFile(folder / "PCViewType.xml");
   DPTypes.LoadFromFile(folder / "DataType.xml");
   Permissions.LoadFromFile(folder / "Permission.xml");
-  PCViewTypes.LoadFromFile(folder / "PCViewType.xml");
+}
+
+void TLibraryCatalogues::LoadCustomLabels(const std::filesystem::path& folder) {
   CusLabels.LoadLabel(folder / "CusLabel.ini");
 }
 

@@ -18,9 +18,11 @@ struct TLibraryCatalogues {
   TPCViewTypeManager PCViewTypes;
   TCusLabelManager CusLabels;
 
-  // DataType.xml, Permission.xml and PCViewType.xml are required (a missing or malformed one raises
-  // ELibraryError or EConvertError naming it); CusLabel.ini is optional.
+  // PCViewType.xml, DataType.xml and Permission.xml, in this order, are required (a missing or malformed
+  // one raises ELibraryError or EConvertError naming it).
   void LoadFromFolder(const std::filesystem::path& folder);
+  // CusLabel.ini is optional: without it there are no custom labels.
+  void LoadCustomLabels(const std::filesystem::path& folder);
 };
 
 // The program's catalogues.

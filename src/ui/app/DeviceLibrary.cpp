@@ -13,6 +13,7 @@ void LoadDeviceLibrary(const std::filesystem::path& folder) {
   TViewManager& views = ViewLibrary();
   views.LibFileName = (folder / "DevList.xml").string();
   if (std::filesystem::exists(views.LibFileName)) views.LoadLib();
+  Catalogues().LoadCustomLabels(folder);
 }
 
 }  // namespace kvz::ui

@@ -13,7 +13,7 @@ namespace kvz::ui {
 
 TViewManager& ViewLibrary();
 
-// Loads PCViewType.xml, DataType.xml, Permission.xml and CusLabel.ini, then DevList.xml when it exists.
+// Loads PCViewType.xml, DataType.xml and Permission.xml, then DevList.xml and CusLabel.ini when they exist.
 // A missing or broken catalogue raises an error that names the file.
 void LoadDeviceLibrary(const std::filesystem::path& folder);
 
