@@ -48,7 +48,10 @@ std::vector<const TIPNode*> SelectNodes(const TProject& project, const std::stri
       if (!Trim(node.IP).empty()) nodes.push_back(&node);
     return nodes;
   }
-  for (const std::string& item : SplitList(list)) {
+  const std::vector<std::string> items = SplitList(list);
+  // An empty list asks for nothing; reporting success for it would hide a mistyped command.
+  if (items.empty()) throw TBadInput("--nodes: no node IDs given");
+  for (const std::string& item : items) {
     const TIPNode* node = IsDigits(item) && !item.empty() && item.size() < 10
                               ? project.IPNodes.GetNodeByNodeID(std::stoi(item))
                               : nullptr;

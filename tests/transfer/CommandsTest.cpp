@@ -143,6 +143,7 @@ TEST_F(TransferCommands, BadInputIsRefusedBeforeAnythingIsSent) {
       "download " + file + " everything",
       "download " + file + " room --nodes 1,99",
       "check " + file + " room --nodes x",
+      "check " + file + " room --nodes ''",
       "download " + (FFolder / "missing.pf").string() + " room",
       "download " + brokenFile + " all",  // the second unit's room table cannot be made
       "firmware-info " + notZip,

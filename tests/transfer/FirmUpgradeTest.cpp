@@ -144,8 +144,14 @@ TEST_F(FirmUpgrade, AFullUpgradeThroughTheBusyPhase) {
   FManager.StartAll();
   EXPECT_TRUE(FManager.HasRunning("node 1"));
   std::set<int> seen;
+  // The window reads the progress while the worker measures the package and moves on.
+  int lastPercent = 0;
   ASSERT_TRUE(WaitFor([&] {
     seen.insert(first.Downloader().State());
+    const int percent = first.Downloader().TransPercent();
+    EXPECT_GE(percent, lastPercent);
+    EXPECT_LE(percent, 100);
+    lastPercent = percent;
     return !first.IsRunning();
   }));
   ASSERT_TRUE(RunAll());

@@ -21,7 +21,7 @@ std::string StepErrorText(const TStepTexts& texts, uint8_t code) {
 void TBlockTransfer::SetContent(std::string_view content, const device::TMD5Digest& md5) {
   FContent = content;
   FMD5 = md5;
-  FTotalLen = static_cast<int>(content.size());
+  FTotalLen.store(static_cast<int>(content.size()), std::memory_order_relaxed);
   FCurrLen = 0;
   FPackNo = 0;
 }
@@ -34,7 +34,7 @@ std::string NamePart(std::string_view path) {
 uint8_t TBlockTransfer::Request(const std::string& fileName) {
   const std::string name = NamePart(fileName);
   uint8_t code = FTransceiver->Download_Req(FIP, FResID, name, device::DigestToBytes(FMD5), FPackLen,
-                                            static_cast<uint32_t>(FTotalLen));
+                                            static_cast<uint32_t>(TotalLen()));
   if (code == 0) {
     FCurrLen = 0;
     FPackNo = 0;
@@ -44,7 +44,7 @@ uint8_t TBlockTransfer::Request(const std::string& fileName) {
 
 uint8_t TBlockTransfer::SendNextPack() {
   const int offset = CurrLen();
-  const int length = std::min(FPackLen, FTotalLen - offset);
+  const int length = std::min(FPackLen, TotalLen() - offset);
   uint8_t code = FTransceiver->Download_Trans(FIP, FResID, FContent.substr(offset, length), length, PackNo());
   if (code == 0) {
     FPackNo.fetch_add(1, std::memory_order_relaxed);

@@ -44,15 +44,18 @@ class TBlockTransfer {
   uint8_t Request(const std::string& fileName);
   // Sends the next block; on success the counters move on.
   uint8_t SendNextPack();
-  bool AllSent() const { return FCurrLen.load(std::memory_order_relaxed) >= FTotalLen; }
+  bool AllSent() const { return CurrLen() >= TotalLen(); }
   uint8_t End();
   // Tells the device to drop the partial content; the answer does not matter.
   void Cancel();
 
   // Blocks of the whole content (at least 0), and blocks confirmed so far.
-  int PackCount() const { return FTotalLen / FPackLen + (FTotalLen % FPackLen != 0 ? 1 : 0); }
+  int PackCount() const {
+    const int total = TotalLen();
+    return total / FPackLen + (total % FPackLen != 0 ? 1 : 0);
+  }
   int PackNo() const { return FPackNo.load(std::memory_order_relaxed); }
-  int TotalLen() const { return FTotalLen; }
+  int TotalLen() const { return FTotalLen.load(std::memory_order_relaxed); }
   int CurrLen() const { return FCurrLen.load(std::memory_order_relaxed); }
   const device::TMD5Digest& MD5() const { return FMD5; }
 
@@ -64,7 +67,8 @@ class TBlockTransfer {
  private:
   std::string_view FContent;
   device::TMD5Digest FMD5{};
-  int FTotalLen = 0;
+  // The firmware upgrade measures its package on the worker while the window reads the progress.
+  std::atomic<int> FTotalLen{0};
   std::atomic<int> FCurrLen{0};
   std::atomic<int> FPackNo{0};
 };
