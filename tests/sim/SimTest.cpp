@@ -167,7 +167,7 @@ TEST(DeviceCommands, OutputAndExitCodes) {
       {"--json prop write 127.0.4.3 9 00", 1,
        "{\"ip\":\"127.0.4.3\",\"addr\":65535,\"prop\":9,\"result\":\"refused\",\"code\":4}\n"},
       {"online 127.0.4.300", 2, ""},
-      {"online '127.0.9.2 '", 2, ""},  // blanks pass the address test but not the parser
+      {"online '127.0.9.2 '", 0, "online\n"},  // blanks in an address are ignored
       {"prop write 127.0.4.2 9 XYZ", 2, ""},
       {"prop write 127.0.4.2 9 " + std::string(512, 'A'), 2, ""},
       {"prop read 127.0.4.2 9 256", 2, ""},
@@ -179,7 +179,8 @@ TEST(DeviceCommands, OutputAndExitCodes) {
     EXPECT_EQ(output, c.Output) << c.Args;
   }
   const std::string bin = std::string(KVZ_BINARY_DIR) + "/bin/kvz";
-  EXPECT_EQ(RunProgram(bin + " --bind '127.0.9.1 ' online 127.0.9.2"), std::make_pair(2, std::string()));
+  EXPECT_EQ(RunProgram(bin + " --bind '127.0.9.1 ' online 127.0.9.2"),
+            std::make_pair(0, std::string("online\n")));
 }
 
 }  // namespace
