@@ -123,6 +123,14 @@ int ReportBindFailure() {
   return ecDeviceFailed;
 }
 
+// A request the network refused is never answered: say why at once instead of reporting an empty scan
+// or waiting out the answer time.
+int ReportNotSent(const std::string& request) {
+  std::cerr << "kvz: " << request << " could not be sent to " << IPv4ToText(discovery::kDiscoveryGroup)
+            << " (no network interface up, or no multicast route)\n";
+  return ecDeviceFailed;
+}
+
 void PrintFound(const TCliContext& context, const TNetIPNode& node) {
   context.Print(std::to_string(node.FNodeID) + " " + node.FIP + " " + node.FMask + " " + node.FGateway + " " +
                     node.Fmac + " " + node.Fserialno + " " + node.FDevType + " " +
@@ -144,7 +152,7 @@ int Discover(const TCliContext& context, int seconds) {
   if (!session.Started()) return ReportBindFailure();
   TClock::time_point deadline = TClock::now() + std::chrono::seconds(seconds);
   session.Thread().ClearSearchResult();
-  session.Thread().BigSearch();
+  if (!session.Thread().BigSearch()) return ReportNotSent("the search");
   while (std::optional<TNetIPNode> node = session.Listener().NextFound(deadline)) PrintFound(context, *node);
   return ecSuccess;
 }
@@ -187,8 +195,9 @@ int SetIP(const TCliContext& context, TSetIPOptions options) {
 
   TSearchSession session(context);
   if (!session.Started()) return ReportBindFailure();
-  session.Thread().SetupNode(node);
-  bool answered = session.Listener().SetupAnswerOf(node, TClock::now() + kAnswerWait).has_value();
+  bool sent = session.Thread().SetupNode(node);
+  if (!sent) ReportNotSent("the setup request");
+  bool answered = sent && session.Listener().SetupAnswerOf(node, TClock::now() + kAnswerWait).has_value();
   context.Print(answered ? "done" : "no answer", TJsonObject()
                                                      .Add("serial", node.Fserialno)
                                                      .Add("devtype", node.FDevType)
@@ -200,9 +209,10 @@ int SetNodeID(const TCliContext& context, const TNetIPNode& node, int newNodeID)
   CheckIdentity(node);
   TSearchSession session(context);
   if (!session.Started()) return ReportBindFailure();
-  session.Thread().ModifyNodeID(node, static_cast<uint16_t>(newNodeID));
+  bool sent = session.Thread().ModifyNodeID(node, static_cast<uint16_t>(newNodeID));
+  if (!sent) ReportNotSent("the set-node-ID request");
   std::optional<TCollectingListener::TEvent> answer =
-      session.Listener().SetIDAnswerOf(node, TClock::now() + kAnswerWait);
+      sent ? session.Listener().SetIDAnswerOf(node, TClock::now() + kAnswerWait) : std::nullopt;
   TJsonObject json = TJsonObject().Add("serial", node.Fserialno).Add("devtype", node.FDevType);
   if (!answer) {
     context.Print("no answer", json.Add("state", "no answer"));

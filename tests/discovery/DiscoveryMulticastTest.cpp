@@ -2,12 +2,14 @@
 // up, multicast on, a route for 224.0.0.0/4), starts kvz-devsim --discovery inside it and drives the
 // simulated devices with the kvz discovery commands, run inside it too.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,16 +45,17 @@ std::vector<std::string> SortedLines(const std::string& text) {
   return lines;
 }
 
-// A network namespace with a name of its own, deleted again whatever happens.
+// A network namespace with a name of its own, deleted again whatever happens; without `multicastRoute`
+// nothing can be sent to a multicast group from it.
 class TNamespace {
  public:
-  TNamespace() {
+  explicit TNamespace(bool multicastRoute = true) {
     std::random_device random;
     FName = "kvzdisc-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 100000);
     FCreated = RunCommand("ip netns add " + FName + " 2>/dev/null").ExitCode == 0;
     FReady = FCreated &&
-             RunCommand("ip -n " + FName + " link set lo up && ip -n " + FName +
-                        " link set lo multicast on && " + "ip -n " + FName + " route add 224.0.0.0/4 dev lo")
+             RunCommand("ip -n " + FName + " link set lo up && ip -n " + FName + " link set lo multicast on" +
+                        (multicastRoute ? " && ip -n " + FName + " route add 224.0.0.0/4 dev lo" : ""))
                      .ExitCode == 0;
   }
   ~TNamespace() {
@@ -181,6 +184,37 @@ TEST(DiscoveryMulticast, KvzScansSetsUpAndRenumbersTheDevicesOfKvzDevsim) {
                 "42 10.9.8.7 255.255.0.0 10.9.0.1 02000000000A SIMA00000001 KV-DS100 yes",
                 "5 127.0.0.5 255.255.255.0 127.0.0.1 027F00000500 SIM000000005 SIM-DEVICE yes"}));
   EXPECT_TRUE(devsim.Stop()) << "kvz-devsim did not end cleanly on SIGTERM";
+}
+
+// A computer whose only interface is loopback, without a route for the group: there is no address to
+// search from and every request is refused. The commands say so on stderr and fail at once, instead of
+// reporting an empty scan as success or waiting out the answer time.
+TEST(DiscoveryMulticast, RequestsTheNetworkRefusesFailAtOnce) {
+  TNamespace space(false);
+  if (!space.Created())
+    GTEST_SKIP() << "cannot create a network namespace (needs root): multicast not tested";
+  ASSERT_TRUE(space.Ready());
+  struct TCase {
+    const char* Arguments;
+    const char* Output;
+  };
+  const TCase cases[] = {
+      {"discover --seconds 0", ""},
+      {"set-ip --serial S1 --devtype T --old-ip 127.0.0.2 --ip 127.0.0.9 --mask 255.0.0.0 --gateway "
+       "127.0.0.1",
+       "no answer\n"},
+      {"set-node-id --serial S1 --devtype T 42", "no answer\n"},
+  };
+  for (const TCase& c : cases) {
+    auto started = std::chrono::steady_clock::now();
+    // stderr first, then the command's plain line on stdout
+    TRunResult result = RunCommand(space.Exec() + KVZ_BINARY_DIR + "/bin/kvz " + c.Arguments + " 2>&1");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.Arguments;
+    EXPECT_EQ(result.ExitCode, 1) << c.Arguments;
+    EXPECT_THAT(result.Output, testing::StartsWith("kvz: ")) << c.Arguments;
+    EXPECT_THAT(result.Output, testing::HasSubstr(" could not be sent to 236.6.6.1")) << c.Arguments;
+    EXPECT_THAT(result.Output, testing::EndsWith(std::string(")\n") + c.Output)) << c.Arguments;
+  }
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST(IPNodeSearchSockets, BigSearchSendsSixRoundsFromEveryAddress) {
   config.RemotePort = device.LocalPort();
   config.SearchAddresses = {kToolAddress, kSecondAddress};
   TIPNodeSearchThread search(config);
-  search.BigSearch();
+  EXPECT_TRUE(search.BigSearch());
 
   std::vector<std::string> carried;
   std::string datagram;
@@ -210,6 +210,16 @@ TEST(IPNodeSearchSockets, BigSearchSendsSixRoundsFromEveryAddress) {
   }
   ASSERT_EQ(carried.size(), 12u);
   for (size_t i = 0; i < carried.size(); ++i) EXPECT_EQ(carried[i], i % 2 == 0 ? "127.0.6.1" : "127.0.6.3");
+}
+
+TEST(IPNodeSearchSockets, ASearchTheNetworkRefusesEverywhereIsReportedAsNotSent) {
+  TSearchConfig config;
+  config.Group = 0x7F000B02;  // 127.0.11.2
+  config.RemotePort = 0;      // no datagram can be sent to port 0
+  config.SearchAddresses = {0x7F000B01};
+  TIPNodeSearchThread search(config);
+  EXPECT_FALSE(search.BigSearch());
+  EXPECT_FALSE(search.SmallSearch(DoorStation()));
 }
 
 TEST(IPNodeSearchSockets, ScanSetupAndNodeIDRoundTripThroughTheThread) {

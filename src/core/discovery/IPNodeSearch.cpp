@@ -92,16 +92,18 @@ bool TIPNodeSearchThread::SendRequest(net::TUdpSocket& socket, std::string_view 
   return false;
 }
 
-void TIPNodeSearchThread::BigSearch() {
+bool TIPNodeSearchThread::BigSearch() {
+  bool anySent = false;
   for (int round = 0; round < kSearchRounds; ++round) {
     for (uint32_t address : FSelfIPList) {
       // Each search leaves through the interface whose address it carries, so that devices on every
       // network the computer is on hear it, not only those behind the default multicast route.
       if (!FConfig.BindAddress) FSendSock.SetMulticastInterface(address);
-      SendRequest(FSendSock, BuildSearch(IPv4ToText(address), FSearchNodeID));
+      anySent |= SendRequest(FSendSock, BuildSearch(IPv4ToText(address), FSearchNodeID));
     }
     std::this_thread::sleep_for(kRoundPause);
   }
+  return anySent;
 }
 
 bool TIPNodeSearchThread::SmallSearch(const TNetIPNode& node) {

@@ -65,8 +65,9 @@ class TIPNodeSearchThread {
   // The port answers arrive on (useful when the configuration asked for any free port).
   uint16_t ListenPort() const { return FLisnSock.LocalPort(); }
 
-  // 6 rounds, 50 ms apart: one search of all devices per search address. Blocks about 300 ms.
-  void BigSearch();
+  // 6 rounds, 50 ms apart: one search of all devices per search address. Blocks about 300 ms. False when
+  // not one search could be sent (no local address, or the network refused every datagram).
+  bool BigSearch();
   // The sends below return false when the datagram could not be sent (it is logged either way).
   bool SmallSearch(const TNetIPNode& node);
   bool SetupNode(const TNetIPNode& node);
