@@ -47,7 +47,7 @@ struct TEngineSetup {
 
   TEngineSetup() {
     device::RegisterDeviceParseClasses();
-    for (auto& device : sim::ParseDeviceSpec(kDevice + " count=" + std::to_string(kDevices)))
+    for (auto& device : sim::ParseDeviceDescription(kDevice + " count=" + std::to_string(kDevices)))
       Simulator.AddDevice(std::move(device));
     Simulator.AddService(std::make_unique<sim::TCommandService>(std::vector<uint16_t>{Port}));
     std::string error;

@@ -155,8 +155,8 @@ void ApplyWord(TSimDeviceConfig& config, int& count, std::string_view word) {
 
 }  // namespace
 
-std::vector<TSimDeviceConfig> ParseDeviceSpec(std::string_view spec) {
-  std::istringstream words{std::string(spec)};
+std::vector<TSimDeviceConfig> ParseDeviceDescription(std::string_view description) {
+  std::istringstream words{std::string(description)};
   std::string ip;
   if (!(words >> ip)) throw TSimConfigError("empty device description");
   std::optional<uint32_t> first = IsIPv4Text(ip) ? ParseIPv4(ip) : std::nullopt;
@@ -183,7 +183,7 @@ std::vector<TSimDeviceConfig> ReadConfigFile(const std::string& path) {
     std::string text = Trim(line);
     if (text.empty() || text[0] == '#') continue;
     try {
-      for (auto& device : ParseDeviceSpec(text)) devices.push_back(std::move(device));
+      for (auto& device : ParseDeviceDescription(text)) devices.push_back(std::move(device));
     } catch (const TSimConfigError& error) {
       throw TSimConfigError(path + " line " + std::to_string(lineNumber) + ": " + error.what());
     }
@@ -191,7 +191,7 @@ std::vector<TSimDeviceConfig> ReadConfigFile(const std::string& path) {
   return devices;
 }
 
-std::string DeviceSpecHelp() {
+std::string DeviceDescriptionHelp() {
   return R"(A device is described as "IP word word ...":
   count=N             N devices at consecutive addresses from IP
   type=T              device type, property 2 of the node (default SIM-DEVICE)

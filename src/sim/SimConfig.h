@@ -1,6 +1,6 @@
 #pragma once
 
-// Devices described as text, on the command line (--device "SPEC") or one per line in a config file:
+// Devices described as text, on the command line (--device "DEVICE") or one per line in a config file:
 //   IP [count=N] [type=T] [version=V] [upgrade-version=V] [online=A,B,...] [prop=ADDR:ID:HEX]...
 //      [restart=S] [reboot-ms=MS] [busy-ms=MS] [upgrade-result=N] [loss=PCT] [seed=N] [FAULT[@CODE]]...
 //      [serial=S] [mac=HEX] [node-id=N] [mask=M] [gateway=G] [fixed-ip] [node-id-result=N]
@@ -19,11 +19,11 @@ class TSimConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One spec; count=N gives N devices at consecutive addresses. Throws TSimConfigError naming the word.
-std::vector<TSimDeviceConfig> ParseDeviceSpec(std::string_view spec);
-// Every non-empty line that is not a # comment is a spec. Throws TSimConfigError naming file and line.
+// One description; count=N gives N devices at consecutive addresses. Throws TSimConfigError naming the word.
+std::vector<TSimDeviceConfig> ParseDeviceDescription(std::string_view description);
+// Every non-empty line that is not a # comment is a description. Throws TSimConfigError naming file and line.
 std::vector<TSimDeviceConfig> ReadConfigFile(const std::string& path);
-// The description of the spec words, for --help.
-std::string DeviceSpecHelp();
+// The description of the description words, for --help.
+std::string DeviceDescriptionHelp();
 
 }  // namespace kvz::sim

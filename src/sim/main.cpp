@@ -13,26 +13,27 @@
 int main(int argc, char** argv) {
   using namespace kvz::sim;
   CLI::App app{"kvz-devsim: simulated devices for kvz and the desktop program", "kvz-devsim"};
-  std::vector<std::string> specs, configFiles;
+  std::vector<std::string> descriptions, configFiles;
   std::vector<uint16_t> ports{kvz::net::kUtilityPort, kvz::net::kFilePort};
   std::string logFile;
   bool discovery = false;
-  app.add_option("--device", specs, "A device: \"IP word ...\" (see below); repeatable")->type_name("SPEC");
+  app.add_option("--device", descriptions, "A device: \"IP word ...\" (see below); repeatable")
+      ->type_name("DEVICE");
   app.add_option("--config", configFiles, "A file with one device description per line")->type_name("FILE");
   app.add_option("--port", ports, "Ports of the command protocol (default 25000 25008)")->type_name("PORT");
   // Opt-in: with discovery every running simulator answers every search on the host, so simulators run
   // side by side (as tests do) would see each other's devices.
   app.add_flag("--discovery", discovery, "Also answer discovery (multicast 236.6.6.1, port 25007)");
   app.add_option("--log", logFile, "Write the simulator's own log to FILE")->type_name("FILE");
-  app.footer(DeviceSpecHelp());
+  app.footer(DeviceDescriptionHelp());
   CLI11_PARSE(app, argc, argv);
 
   TSimulator simulator;
   try {
     for (const std::string& file : configFiles)
       for (auto& device : ReadConfigFile(file)) simulator.AddDevice(std::move(device));
-    for (const std::string& spec : specs)
-      for (auto& device : ParseDeviceSpec(spec)) simulator.AddDevice(std::move(device));
+    for (const std::string& description : descriptions)
+      for (auto& device : ParseDeviceDescription(description)) simulator.AddDevice(std::move(device));
   } catch (const TSimConfigError& error) {
     std::cerr << "kvz-devsim: " << error.what() << '\n';
     return 2;

@@ -24,9 +24,9 @@ const TClientTimeouts kFast{150, 600, 600};
 
 class ClientTest : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& specs) {
+  void Start(const std::vector<std::string>& descriptions) {
     net::TransferManager().SetBindAddress(*ParseIPv4(testing::kToolIP));
-    FSim = std::make_unique<TLoopbackSim>(specs);
+    FSim = std::make_unique<TLoopbackSim>(descriptions);
   }
   uint16_t Port() const { return FSim->Port(); }
   std::unique_ptr<TLoopbackSim> FSim;

@@ -55,8 +55,8 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { device::RegisterDeviceParseClasses(); }
 
-  void Start(const std::vector<std::string>& specs) {
-    FSim = std::make_unique<TLoopbackSim>(specs);
+  void Start(const std::vector<std::string>& descriptions) {
+    FSim = std::make_unique<TLoopbackSim>(descriptions);
     FEngine = std::make_unique<TUDPCmdTransfer>(FSim->Port(), *ParseIPv4(kToolIP));
     ASSERT_TRUE(FEngine->Start());
   }

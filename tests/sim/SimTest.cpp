@@ -18,8 +18,8 @@ namespace kvz::sim {
 namespace {
 
 TEST(SimConfig, DeviceDescriptions) {
-  auto devices =
-      ParseDeviceSpec("127.0.4.250 count=3 type=IM-A online=1,320 prop=65535:9:0A0B refuse=3@3001 ack-only");
+  auto devices = ParseDeviceDescription(
+      "127.0.4.250 count=3 type=IM-A online=1,320 prop=65535:9:0A0B refuse=3@3001 ack-only");
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(devices[2].IP, "127.0.4.252");
   EXPECT_EQ(devices[0].DevType, "IM-A");
@@ -48,7 +48,8 @@ TEST(SimConfig, DeviceDescriptions) {
                          "127.0.4.2 mask=255.255.0.0.0",
                          "127.0.4.2 gateway=x",
                          "127.0.4.2 fixed-ip=1"};
-  for (const char* spec : wrong) EXPECT_THROW(ParseDeviceSpec(spec), TSimConfigError) << spec;
+  for (const char* description : wrong)
+    EXPECT_THROW(ParseDeviceDescription(description), TSimConfigError) << description;
 
   auto path = std::filesystem::temp_directory_path() / ("kvz-sim-config-" + std::to_string(::getpid()));
   std::ofstream(path) << "# two devices\n127.0.4.2 type=A\n\n127.0.4.3 bogus\n";
@@ -64,7 +65,7 @@ TEST(SimConfig, DeviceDescriptions) {
 // Discovery settings as given, and derived from the address where left out, so that count=N gives
 // devices that discovery tells apart.
 TEST(SimConfig, DiscoverySettings) {
-  auto given = ParseDeviceSpec(
+  auto given = ParseDeviceDescription(
       "127.0.4.9 type=KV-DS100 serial=SN0123456789 mac=02aabbccddee node-id=700 mask=255.0.0.0 "
       "gateway=10.0.0.254 fixed-ip node-id-result=3");
   EXPECT_EQ(DiscoverySettingsOf(given[0]),
@@ -72,7 +73,7 @@ TEST(SimConfig, DiscoverySettings) {
                                    1, "10.0.0.254", false, ""}));
   EXPECT_EQ(given[0].Discovery.NodeIDResult, 3);
 
-  auto derived = ParseDeviceSpec("127.0.4.255 count=2 mask=255.255.0.0");
+  auto derived = ParseDeviceDescription("127.0.4.255 count=2 mask=255.255.0.0");
   EXPECT_EQ(DiscoverySettingsOf(derived[0]),
             (discovery::TNetIPNode{"SIM000001279", "027F0004FF00", "127.0.4.255", "255.255.0.0", "SIM-DEVICE",
                                    0x04FF, 1, "127.0.0.1", true, ""}));
@@ -129,10 +130,10 @@ TEST(DevsimProgram, ServesDevicesAndStopsCleanlyOnSigterm) {
 // kvz's device commands against simulated devices on the default ports, tool side on 127.0.4.1.
 TEST(DeviceCommands, OutputAndExitCodes) {
   TSimulator simulator;
-  for (const char* spec :
+  for (const char* description :
        {"127.0.4.2 type=IM-01 online=3 restart=25 prop=65535:9:0A0B", "127.0.4.3 refuse=1@E002 refuse=4@1102",
         "127.0.4.4 refuse=7@E002 refuse=2@E001", "127.0.4.5 no-ack", "127.0.9.2 refuse=5@1101"})
-    for (auto& device : ParseDeviceSpec(spec)) simulator.AddDevice(std::move(device));
+    for (auto& device : ParseDeviceDescription(description)) simulator.AddDevice(std::move(device));
   simulator.AddService(std::make_unique<TCommandService>());
   std::string error;
   ASSERT_TRUE(simulator.Start(error)) << error;

@@ -93,7 +93,7 @@ class TTransferSim {
 
 // A device described in the simulator's words; TTransferSim gives it its address.
 inline sim::TSimDeviceConfig SimDevice(const std::string& words = "") {
-  sim::TSimDeviceConfig device = sim::ParseDeviceSpec("0.0.0.0 " + words).front();
+  sim::TSimDeviceConfig device = sim::ParseDeviceDescription("0.0.0.0 " + words).front();
   device.IP.clear();
   return device;
 }
