@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <filesystem>
 
 namespace kvz {
@@ -11,18 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileUtilTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FFolder =
-        fs::temp_directory_path() /
-        ("kvz-fileutil-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
-  }
-  void TearDown() override { fs::remove_all(FFolder); }
-  fs::path FFolder;
-};
+class FileUtilTest : public TempFolderTest {};
 
 TEST_F(FileUtilTest, AtomicWriteReplacesAndLeavesNoTemporary) {
   fs::path file = FFolder / "project.pf";

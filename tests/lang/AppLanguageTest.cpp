@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "TempFolder.h"
 #include "common/CodePage.h"
 #include "lang/AppSettings.h"
+#include "support/TempFolder.h"
 
 namespace kvz {
 namespace {

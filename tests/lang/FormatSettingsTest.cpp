@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "TempFolder.h"
 #include "lang/AppLanguageUnit.h"
+#include "support/TempFolder.h"
 
 namespace kvz {
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -26,17 +28,8 @@ struct TRun {
   std::string Err;
 };
 
-class ProjectCommandsTest : public ::testing::Test {
+class ProjectCommandsTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    FFolder = fs::temp_directory_path() /
-              ("kvz-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
-  }
-  void TearDown() override { fs::remove_all(FFolder); }
-  std::string PathOf(const std::string& name) const { return (FFolder / name).string(); }
-
   // Runs build/bin/kvz with `arguments` (already quoted for the shell).
   TRun Kvz(const std::string& arguments) const {
     const std::string out = PathOf("stdout"), err = PathOf("stderr");
@@ -64,8 +57,6 @@ class ProjectCommandsTest : public ::testing::Test {
     project.SaveToFile(file);
     return file;
   }
-
-  fs::path FFolder;
 };
 
 TEST_F(ProjectCommandsTest, NewWritesTheAddressPlanAndInfoSumsItUp) {

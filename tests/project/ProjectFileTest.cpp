@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -17,19 +19,7 @@ using test::AddMonitor;
 using test::AddNode;
 using test::AddResource;
 
-class ProjectFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FFolder = fs::temp_directory_path() /
-              ("kvz-project-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(FFolder);
-    fs::create_directories(FFolder);
-  }
-  void TearDown() override { fs::remove_all(FFolder); }
-  std::string PathOf(const std::string& name) const { return (FFolder / name).string(); }
-
-  fs::path FFolder;
-};
+class ProjectFileTest : public TempFolderTest {};
 
 // One node of each kind of holder, a device of each list, a resource, a building and a value store.
 void FillSmallProject(TProject& project) {
