@@ -289,11 +289,11 @@ std::vector<std::string> UpgradeAddresses(const TUpgradeOptions& options) {
 }
 
 int Upgrade(TCliContext& context, const TUpgradeOptions& options) {
-  TFirmwareCheck check = CheckFirmwarePackage(options.Package);
+  // Read once: the bytes checked are the bytes sent, even if the file is replaced meanwhile.
+  std::shared_ptr<const TFirmPackage> package = LoadFirmPackage(options.Package);
+  TFirmwareCheck check = package ? CheckFirmwareBytes(package->Data) : CheckFirmwarePackage(options.Package);
   if (!check.Valid)
     throw TBadInput(options.Package + ": " + LangText(langkey::DM_ERR_BadFirmware) + " " + check.Problem);
-  std::shared_ptr<const TFirmPackage> package = LoadFirmPackage(options.Package);
-  if (!package) throw TBadInput(options.Package + ": cannot be read");
   const std::vector<std::string> addresses = UpgradeAddresses(options);
   context.StartNetwork();
   auto fileClient = OpenFileClient();
