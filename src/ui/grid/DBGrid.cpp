@@ -1,0 +1,82 @@
+#include "grid/DBGrid.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QMetaObject>
+#include <QSignalBlocker>
+#include <QSortFilterProxyModel>
+
+#include "app/AppMessageUnit.h"
+#include "grid/GridDelegate.h"
+
+namespace kvz::ui {
+
+TDBGrid::TDBGrid(TMyADODataSet& dataSet, QWidget* parent)
+    : QTableView(parent), FModel(std::make_unique<TDataSetModel>(dataSet)) {
+  FProxy = new QSortFilterProxyModel(this);
+  FProxy->setSourceModel(FModel.get());
+  FProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  FProxy->setFilterKeyColumn(-1);
+  FProxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+  setModel(FProxy);
+  FDelegate = new TGridDelegate(*FModel, this);
+  setItemDelegate(FDelegate);
+  setSortingEnabled(true);
+  // No sort until the user asks for one: rows start in the record set's (the project's) order.
+  FProxy->sort(-1);
+  horizontalHeader()->setSortIndicatorShown(false);
+  connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this] { horizontalHeader()->setSortIndicatorShown(true); });
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDBGrid::CurrentRowChanged);
+  connect(FModel.get(), &TDataSetModel::CurrentRecordChanged, this, [this] { ShowCurrentRecord(); });
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::SetColumns(std::vector<TGridColumn> columns) {
+  FModel->SetColumns(std::move(columns));
+}
+
+void TDBGrid::SetFilterText(const QString& text) {
+  FProxy->setFilterFixedString(text);
+}
+
+int TDBGrid::RecordOfRow(int viewRow) const {
+  return FProxy->mapToSource(FProxy->index(viewRow, 0)).row();
+}
+
+int TDBGrid::RowOfRecord(int recNo) const {
+  if (recNo < 0 || recNo >= FModel->rowCount()) return -1;
+  return FProxy->mapFromSource(FModel->index(recNo, 0)).row();
+}
+
+void TDBGrid::ShowCurrentRecord() {
+  const int row = RowOfRecord(FModel->DataSet().RecNo());
+  if (row < 0 || row == currentIndex().row()) return;
+  FFollowing = true;
+  setCurrentIndex(FProxy->index(row, std::max(0, currentIndex().column())));
+  FFollowing = false;
+}
+
+// Moving to another row posts the row left; when its checks refuse, the message is shown and the user stays
+// on the row, still editing it.
+void TDBGrid::CurrentRowChanged(const QModelIndex& current, const QModelIndex&) {
+  if (FFollowing || !current.isValid()) return;
+  TMyADODataSet& dataSet = FModel->DataSet();
+  const int recNo = RecordOfRow(current.row());
+  if (recNo == dataSet.RecNo()) return;
+  // Going back is queued: the view is still in the middle of changing its current row.
+  if (!RunAction([&] { dataSet.MoveTo(recNo); })) {
+    QMetaObject::invokeMethod(
+        this, [this] { ShowCurrentRecord(); }, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace kvz::ui

@@ -1,0 +1,47 @@
+#pragma once
+
+// The grid of every editing page: a table view over the page's record set, with sorting by a column header
+// and a filter that never change the record set's own order. Leaving a row posts it; a refused post shows
+// its message and keeps the user on the row.
+
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+#include "grid/DataSetModel.h"
+
+class QSortFilterProxyModel;
+
+namespace kvz::ui {
+
+class TGridDelegate;
+
+class TDBGrid : public QTableView {
+  Q_OBJECT
+ public:
+  TDBGrid(TMyADODataSet& dataSet, QWidget* parent = nullptr);
+  ~TDBGrid() override;
+
+  TDataSetModel& Model() const { return *FModel; }
+  QSortFilterProxyModel& Proxy() const { return *FProxy; }
+  void SetColumns(std::vector<TGridColumn> columns);
+  // Shows only rows where one of the shown columns contains the text (any letter case); empty shows all.
+  void SetFilterText(const QString& text);
+
+  // The record-set row of a view row and back (-1 when filtered out).
+  int RecordOfRow(int viewRow) const;
+  int RowOfRecord(int recNo) const;
+  // The record set's current record becomes the view's current row.
+  void ShowCurrentRecord();
+
+ private:
+  void CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+
+  std::unique_ptr<TDataSetModel> FModel;
+  QSortFilterProxyModel* FProxy = nullptr;
+  TGridDelegate* FDelegate = nullptr;
+  bool FFollowing = false;
+};
+
+}  // namespace kvz::ui

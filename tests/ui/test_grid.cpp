@@ -1,0 +1,127 @@
+// The grid adapter every editing page uses: cells show what the record set holds, typed text goes through
+// the record set's checks, leaving a row posts it, a refused post keeps the user on the row, and sorting or
+// filtering never changes the record set's order.
+
+#include <QSortFilterProxyModel>
+
+#include "UiTestSupport.h"
+#include "grid/DBGrid.h"
+
+using namespace kvz;
+using namespace kvz::ui;
+
+namespace {
+
+TMyField Field(std::string name, TFieldKind kind, int size = 0) {
+  TMyField field;
+  field.FieldName = std::move(name);
+  field.Kind = kind;
+  field.Size = size;
+  return field;
+}
+
+}  // namespace
+
+class GridTest : public QObject {
+  Q_OBJECT
+
+  test::TScriptedUser User;
+  TMyADODataSet Set;
+  std::unique_ptr<TDBGrid> Grid;
+  QStringList Posted;
+
+  QModelIndex Cell(int row, const std::string& field) const {
+    return Grid->model()->index(row, Grid->Model().ColumnOf(field));
+  }
+
+ private slots:
+  void init() {
+    TMyField name = Field("Name", TFieldKind::fkWideString, 4);
+    name.DisplayLabel = "Name";
+    name.AllowEmpty = false;
+    Set.CreateDataSet({Field("Selected", TFieldKind::fkBoolean), Field("NodeID", TFieldKind::fkInteger, 4),
+                       name, Field("NodeType", TFieldKind::fkInteger),
+                       Field("State", TFieldKind::fkInteger)});
+    for (auto [id, text] : {std::pair{12345, "B"}, std::pair{7, "A"}}) {
+      Set.Append();
+      Set.SetValue("NodeID", id);
+      Set.SetValue("Name", std::string(text));
+      Set.SetValue("NodeType", int32_t{0});
+      Set.Post();
+    }
+    Posted.clear();
+    Set.AfterPost = [this] { Posted << QString::fromStdString(Set.AsString("Name")); };
+    Grid = std::make_unique<TDBGrid>(Set);
+    TGridColumn select{"Selected", "Select", TColumnEditor::ceCheck};
+    select.DirectWrite = true;
+    Grid->SetColumns(
+        {select,
+         {"NodeID", "Node ID"},
+         {"Name", "Name"},
+         {"NodeType", "Type", TColumnEditor::ceChoice, {{int32_t{0}, "None"}, {int32_t{4}, "Door"}}},
+         {"State", "State", TColumnEditor::ceState, {{int32_t{1}, "Online"}, {int32_t{2}, "Offline"}}}});
+    Grid->resize(600, 300);
+    Grid->show();
+  }
+
+  void cellsShowTheRecordSet() {
+    QCOMPARE(Cell(0, "NodeID").data().toString(), QString("12345"));  // a long value is never cut
+    QCOMPARE(Cell(0, "NodeType").data().toString(), QString("None"));
+    QCOMPARE(Cell(0, "Selected").data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    Set.SetRecordValue(1, Set.FieldIndex("State"), int32_t{2});
+    QCOMPARE(Cell(1, "State").data().toString(), QString("Offline"));
+    QVERIFY(!(Cell(1, "State").flags() & Qt::ItemIsEditable));
+  }
+
+  void aTickIsWrittenWithoutEditingTheRow() {
+    QVERIFY(Grid->model()->setData(Cell(1, "Selected"), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(Set.State(), TDataSetState::dsBrowse);
+    QVERIFY(ValueAsBoolean(Set.RecordValue(1, Set.FieldIndex("Selected"))));
+  }
+
+  void typedTextIsCheckedAndLeavingTheRowPostsIt() {
+    QVERIFY(!Grid->model()->setData(Cell(0, "NodeID"), "12a"));
+    QCOMPARE(User.MessageTexts(), QStringList{"Wrong format digits!"});
+    QVERIFY(Grid->model()->setData(Cell(0, "Name"), "Gate   "));
+    QVERIFY(Grid->model()->setData(Cell(0, "NodeType"), "4"));
+    QCOMPARE(Cell(0, "NodeType").data().toString(), QString("Door"));
+    QCOMPARE(Set.State(), TDataSetState::dsEdit);
+    QVERIFY(Posted.isEmpty());
+    Grid->setCurrentIndex(Cell(1, "Name"));
+    QCOMPARE(Posted, QStringList{"Gate"});
+    QCOMPARE(Set.RecNo(), 1);
+  }
+
+  void aRefusedPostKeepsTheUserOnTheRow() {
+    Grid->setCurrentIndex(Cell(0, "Name"));
+    QVERIFY(Grid->model()->setData(Cell(0, "Name"), "   "));
+    Grid->setCurrentIndex(Cell(1, "Name"));
+    QCOMPARE(User.MessageTexts().last(), QString("Please input field [Name]"));
+    QTRY_COMPARE(Grid->currentIndex().row(), 0);
+    QCOMPARE(Set.RecNo(), 0);
+    QCOMPARE(Set.State(), TDataSetState::dsEdit);
+    QVERIFY(Posted.isEmpty());
+  }
+
+  void sortingAndFilteringKeepTheRecordOrder() {
+    Grid->sortByColumn(Grid->Model().ColumnOf("Name"), Qt::AscendingOrder);
+    QCOMPARE(Grid->RecordOfRow(0), 1);
+    Grid->SetFilterText("b");
+    QCOMPARE(Grid->model()->rowCount(), 1);
+    QCOMPARE(Grid->RecordOfRow(0), 0);
+    Grid->SetFilterText("");
+    Set.Append();  // a new record shows and becomes the current row
+    QCOMPARE(Grid->model()->rowCount(), 3);
+    QCOMPARE(Grid->RecordOfRow(Grid->currentIndex().row()), 2);
+    Set.Cancel();
+    QCOMPARE(Grid->model()->rowCount(), 2);
+  }
+
+  void cleanup() {
+    Grid.reset();
+    User.Messages.clear();
+  }
+};
+
+KVZ_UI_TEST_MAIN(GridTest)
+#include "test_grid.moc"
