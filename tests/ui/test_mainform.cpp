@@ -17,7 +17,7 @@
 #include "net/LogUnit.h"
 #include "net/UdpSocket.h"
 #include "project/ProjectPlan.h"
-#include "views/project/ProjectPropertyForm.h"
+#include "forms/project/ProjectPropertyForm.h"
 
 using namespace kvz;
 using namespace kvz::ui;

@@ -15,7 +15,7 @@
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
 #include "net/LogUnit.h"
-#include "views/project/ProjectPropertyForm.h"
+#include "forms/project/ProjectPropertyForm.h"
 
 namespace kvz::ui {
 

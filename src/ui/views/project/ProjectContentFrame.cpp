@@ -8,7 +8,7 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/FileDialogUnit.h"
-#include "app/PagePos.h"
+#include "views/PagePos.h"
 #include "app/UiText.h"
 #include "common/FileUtil.h"
 #include "views/project/ProjectPropertyFrame.h"
