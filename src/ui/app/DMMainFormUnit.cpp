@@ -14,8 +14,8 @@
 #include "app/AppPath.h"
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
-#include "net/LogUnit.h"
 #include "forms/project/ProjectPropertyForm.h"
+#include "net/LogUnit.h"
 
 namespace kvz::ui {
 
