@@ -81,6 +81,7 @@
   TEXT(DM_ERR_InvalidDeviceView, "Invalid device view file!")                                        \
   TEXT(DM_ERR_CANT_OPEN_RES_PORT, "Can't open resource transfer port!")                              \
   TEXT(DM_ERR_CANT_OPEN_UDP_PORT, "Can't open UDP transfer port!")                                   \
+  TEXT(DM_ERR_BindAddress, "Not a local IPv4 address, the program cannot run on it:")                \
   TEXT(DM_ERR_BuildingName_Exist, "This building name alread exists!")                               \
   TEXT(DM_ERR_BuildingNo_Exist, "This building No. alread exists!")                                  \
   TEXT(DM_ERR_QuerySelFirmware, "Please select firmware file!")                                      \

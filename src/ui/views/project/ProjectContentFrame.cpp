@@ -8,9 +8,9 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/FileDialogUnit.h"
-#include "app/PagePos.h"
 #include "app/UiText.h"
 #include "common/FileUtil.h"
+#include "views/PagePos.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
 
