@@ -36,12 +36,14 @@ std::unique_ptr<TProject> LoadLarge() {
   return project;
 }
 
-// One load, timed once for the ratio of the page benchmarks.
+// The mean of a few loads, timed once for the ratio of the page benchmarks.
 double LoadSeconds() {
   static const double seconds = [] {
+    constexpr int kLoads = 5;
+    LoadLarge();  // the file is written and cached first
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(LoadLarge());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int i = 0; i < kLoads; ++i) benchmark::DoNotOptimize(LoadLarge());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kLoads;
   }();
   return seconds;
 }
