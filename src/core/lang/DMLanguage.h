@@ -248,7 +248,8 @@
   TEXT(DM_Btn_DownloadAllRes, "Download All Resrouces")                                              \
   TEXT(DM_Btn_AddToConfig, "Add to configuration")                                                   \
   TEXT(DM_Btn_ResetToFactory, "Reset to factory")                                                    \
-  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")
+  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                         \
+  TEXT(DM_LABEL_Filter, "Filter")
 
 namespace kvz {
 
