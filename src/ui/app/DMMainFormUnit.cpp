@@ -15,6 +15,7 @@
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
 #include "net/LogUnit.h"
+#include "transfer/FirmDownloader.h"
 #include "views/project/ProjectPropertyForm.h"
 
 namespace kvz::ui {
@@ -62,6 +63,7 @@ TDM_MainForm::~TDM_MainForm() {
   }
   // Also when the program ends without closing the window first.
   discovery::StopNodeSearch();
+  transfer::ShutdownTransfers();
   net::CloseLog();
 }
 
