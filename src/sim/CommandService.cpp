@@ -212,7 +212,8 @@ class TCommandEndpoint {
     const int copies = Fault(TSimFault::fkDuplicate, code) ? 2 : 1;
     if (const TSimFault* delay = Fault(TSimFault::fkDelay, code)) {
       for (int i = 0; i < copies; ++i)
-        FPending.push_back({FClock.Tick() + static_cast<uint32_t>(delay->Value), packet, to, 1, std::nullopt});
+        FPending.push_back(
+            {FClock.Tick() + static_cast<uint32_t>(delay->Value), packet, to, 1, std::nullopt});
       return;
     }
     for (int i = 0; i < copies; ++i) SendTo(packet, to);

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <fstream>
+#include <limits>
 
 #include "ObjectID.h"
 

@@ -243,7 +243,8 @@ int TUDPCmdTransfer::CheckSynCmdReturn(TUDPCmd& cmd) {
   std::lock_guard guard(FWaitLock);
   auto ofCmd = [&](const TReplyWait& w) { return w.FCmd == &cmd; };
   if (auto waiting = FindIf(FSynWaitList, ofCmd); waiting != FSynWaitList.end()) {
-    if (TickElapsed((*waiting)->FSendTick, FClock.Tick()) <= static_cast<uint32_t>(std::max(cmd.FReplyTimeOut, 0)))
+    if (TickElapsed((*waiting)->FSendTick, FClock.Tick()) <=
+        static_cast<uint32_t>(std::max(cmd.FReplyTimeOut, 0)))
       return ssPending;
     FSynWaitList.erase(waiting);
     return ssNoAck;

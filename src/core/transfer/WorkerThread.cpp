@@ -43,9 +43,10 @@ void TWorkerThread::Stop(int waitMs) {
   FinishStop(FClock.Tick() + static_cast<uint32_t>(waitMs));
 }
 
-void TWorkerThread::RequestStop() {
+bool TWorkerThread::RequestStop() {
   FStopAsked = IsRunning();
   if (FStopAsked) Terminate();
+  return FStopAsked;
 }
 
 void TWorkerThread::FinishStop(uint32_t deadline) {

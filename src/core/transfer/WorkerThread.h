@@ -38,7 +38,8 @@ class TWorkerThread {
   // device (a transfer left half done is cancelled).
   void Stop(int waitMs = kStopWaitMs);
   // The two halves of Stop, so that a batch asks every thread first and then waits for all together.
-  void RequestStop();
+  // True when the loop was running and has been asked.
+  bool RequestStop();
   // Waits until the loop has ended or the clock reads `deadline`, then cleans up as Stop does.
   void FinishStop(uint32_t deadline);
   // True from Start until the loop has ended.
@@ -103,10 +104,12 @@ class TWorkerList {
   // Asks every thread to stop, then waits for them together (up to kStopWaitMs in all, not per thread),
   // then removes them all, last first.
   void StopAll() {
-    for (auto& thread : FList) thread->RequestStop();
-    if (!FList.empty()) {
-      const uint32_t deadline = FList.front()->Clock().Tick() + kStopWaitMs;
-      for (auto& thread : FList) thread->FinishStop(deadline);
+    std::vector<Thread*> asked;
+    for (auto& thread : FList)
+      if (thread->RequestStop()) asked.push_back(thread.get());
+    if (!asked.empty()) {
+      const uint32_t deadline = asked.front()->Clock().Tick() + kStopWaitMs;
+      for (Thread* thread : asked) thread->FinishStop(deadline);
     }
     Clear();
   }
