@@ -120,6 +120,9 @@
   TEXT(DM_ERR_Upgrade_DevOffline, "Device offline")                                                  \
   TEXT(DM_ERR_Upgrade_InvalideDevType, "Invalid device type!")                                       \
   TEXT(DM_ERR_Upgrade_FailLoadFirmware, "Failed on load firmware!")                                  \
+  TEXT(DM_ERR_Upgrade_FirmTooLarge, "Firmware package too large (over 64 MiB)!")                      \
+  TEXT(DM_ERR_Upgrade_BusyTooLong, "Upgrade Fail, device busy too long!")                             \
+  TEXT(DM_ERR_WorkerStart, "Cannot start a worker thread:")                                           \
   TEXT(DM_ERR_ResDown_ReqSend, "Request Send Fail!")                                                 \
   TEXT(DM_ERR_ResDown_ReqNoReply, "Request No Reply!")                                               \
   TEXT(DM_ERR_ResDown_ReqFail, "Request Refuse,Code:%d!")                                            \
