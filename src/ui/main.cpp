@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   TDM_MainForm form;
   // Without its catalogues the program cannot describe any device: it says which file is wrong and ends.
   if (!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); })) return 1;
+  ShowLibraryWarnings();
   form.show();
   if (!parser.positionalArguments().isEmpty()) form.OpenProjectFile(parser.positionalArguments().first());
   if (parser.isSet(screenshot)) TakeScreenshot(form, parser.value(screenshot));
