@@ -94,6 +94,12 @@ TEST_F(NameListTest, NamesWithLineBreaksSurviveExportAndImport) {
     EXPECT_EQ(NameOf(201), name);
     EXPECT_EQ(Device(4, &TIPNode::DSNodes, "03").Name, name);
   }
+  // Other control characters never reach a name or an input.
+  ASSERT_TRUE(FProject.ImportNameList(Lines({kHeader,
+                                             "x,GU,,201,0,\x01"
+                                             "9,\"Gate\x1B 1\tA\r\nB\""})));
+  EXPECT_EQ(NameOf(201), "Gate 1\tA\r\nB");
+  EXPECT_EQ(FProject.IPNodes.GetNodeByNodeID(201)->Input, "9");
   // A line number in an error counts the line breaks inside quotes too.
   try {
     FProject.ImportNameList(Lines({kHeader, "x,GU,,201,0,9,\"Two", "lines\"", "x,GU,,2x,0,9,New"}));

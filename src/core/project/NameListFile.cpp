@@ -162,7 +162,8 @@ bool TProject::ImportNameList(std::string_view Bytes) {
       target = &node;
     else if (TDeviceNodes* devices = DeviceListFor(node, word))
       target = devices->GetNodeByID(fields[0]);
-    if (target != nullptr) changes.push_back({target, fields[5], fields[6]});
+    if (target != nullptr)
+      changes.push_back({target, WithoutControlChars(fields[5]), WithoutControlChars(fields[6])});
   }
   for (TNameChange& change : changes) {
     change.Target->Input = std::move(change.Input);
