@@ -381,6 +381,7 @@ void TestMainForm::deviceLibraryLoadsOrNamesTheBrokenFile() {
 
   // An index entry whose file is a catalogue is left out, and the user is told which one.
   const std::filesystem::path lib = AppPath().LibDir;
+  std::filesystem::create_directories(lib);
   for (const char* file : {"PCViewType.xml", "DataType.xml", "Permission.xml"})
     std::filesystem::copy_file(std::filesystem::path(KVZ_SOURCE_DIR) / "Lib" / file, lib / file);
   std::ofstream(lib / "DevList.xml")
