@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "CliContext.h"
@@ -28,41 +27,6 @@ using namespace transfer;
 
 constexpr auto kResPollInterval = std::chrono::milliseconds(100);      // as the download windows poll
 constexpr auto kUpgradePollInterval = std::chrono::milliseconds(200);  // as the upgrade window polls
-
-// The address as the engine compares it: plain dotted decimal.
-std::string EngineAddress(const std::string& text, const std::string& owner) {
-  if (!IsIPv4Text(text)) throw TBadInput(owner + ": not an IPv4 address: \"" + text + "\"");
-  return IPv4ToText(*ParseIPv4(text));
-}
-
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> items;
-  std::stringstream stream(list);
-  for (std::string item; std::getline(stream, item, ',');) items.push_back(Trim(item));
-  return items;
-}
-
-// The IP nodes named by node ID, or with "all" every node that has an IP address, in the project's order.
-std::vector<const TIPNode*> SelectNodes(const TProject& project, const std::string& list) {
-  std::vector<const TIPNode*> nodes;
-  if (list == "all") {
-    for (const TIPNode& node : project.IPNodes)
-      if (!Trim(node.IP).empty()) nodes.push_back(&node);
-    return nodes;
-  }
-  const std::vector<std::string> items = SplitList(list);
-  // An empty list asks for nothing; reporting success for it would hide a mistyped command.
-  if (items.empty()) throw TBadInput("--nodes: no node IDs given");
-  for (const std::string& item : items) {
-    const TIPNode* node = IsDigits(item) && !item.empty() && item.size() < 10
-                              ? project.IPNodes.GetNodeByNodeID(std::stoi(item))
-                              : nullptr;
-    if (node == nullptr) throw TBadInput("--nodes: no IP node with node ID \"" + item + "\"");
-    if (Trim(node->IP).empty()) throw TBadInput("IP node " + item + " has no IP address");
-    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
-  }
-  return nodes;
-}
 
 std::vector<TResKind> ResourceChain(const std::string& word) {
   if (word == "all") return {std::begin(kAllResChain), std::end(kAllResChain)};
@@ -396,21 +360,20 @@ void AddTransferCommands(CLI::App& app, TCliContext& context) {
   static TUpgradeOptions upgrade;
   static std::string infoFile;
   const std::string resourceHelp = "room | gateway | dsnl | imnl | imglmap | vres | intercom | sip | all";
-  const std::string nodesHelp = "Comma-separated node IDs, or all (every IP node with an IP address)";
 
   CLI::App* download = context.AddCommand(app, "download", "Download a generated table to the devices", [&] {
     return Download(context, downloadFile, downloadResource, downloadNodes);
   });
   download->add_option("FILE", downloadFile, "Project file (.pf)")->required();
   download->add_option("RESOURCE", downloadResource, resourceHelp)->required();
-  download->add_option("--nodes", downloadNodes, nodesHelp)->capture_default_str();
+  download->add_option("--nodes", downloadNodes, kNodesHelp)->capture_default_str();
 
   CLI::App* check =
       context.AddCommand(app, "check", "Check by MD5 whether the devices hold the current table",
                          [&] { return Check(context, checkFile, checkResource, checkNodes); });
   check->add_option("FILE", checkFile, "Project file (.pf)")->required();
   check->add_option("RESOURCE", checkResource, resourceHelp)->required();
-  check->add_option("--nodes", checkNodes, nodesHelp)->capture_default_str();
+  check->add_option("--nodes", checkNodes, kNodesHelp)->capture_default_str();
 
   CLI::App* upgradeCommand =
       context.AddCommand(app, "upgrade", "Upgrade the firmware of devices, all at once",
@@ -420,7 +383,7 @@ void AddTransferCommands(CLI::App& app, TCliContext& context) {
       ->type_name("IP[,IP...]");
   upgradeCommand->add_option("--project", upgrade.Project, "Project file whose IP nodes to upgrade")
       ->type_name("FILE");
-  upgradeCommand->add_option("--nodes", upgrade.Nodes, nodesHelp)->type_name("LIST");
+  upgradeCommand->add_option("--nodes", upgrade.Nodes, kNodesHelp)->type_name("LIST");
 
   CLI::App* info = context.AddCommand(app, "firmware-info", "Device type and version of a firmware package",
                                       [&] { return FirmwareInfo(context, infoFile); });
