@@ -45,11 +45,11 @@ TIPNode& TIPNodeConfig_BuildingFrame::InsertNode() {
   return node;
 }
 
-std::vector<TIPNodeOnlineCheck::TTarget> TIPNodeConfig_BuildingFrame::CheckTargets() const {
-  std::vector<TIPNodeOnlineCheck::TTarget> targets;
+std::vector<device::TOnlineTarget> TIPNodeConfig_BuildingFrame::CheckTargets() const {
+  std::vector<device::TOnlineTarget> targets;
   if (FProject == nullptr) return targets;
   for (const TIPNode& node : FProject->IPNodes)
-    if (ShowsNode(node)) targets.push_back({node.ID, node.IP});
+    if (ShowsNode(node)) targets.push_back({node.ID, node.IP, 0});
   return targets;
 }
 

@@ -24,7 +24,7 @@ class TIPNodeConfig_BuildingFrame : public TIPNodeGridFrame {
   std::vector<TGridColumn> Columns() const override;
   void NewRecord() override;
   TIPNode& InsertNode() override;
-  std::vector<TIPNodeOnlineCheck::TTarget> CheckTargets() const override;
+  std::vector<device::TOnlineTarget> CheckTargets() const override;
   void WriteCheckResult(int recNo, TIPNodeRowState state) override;
 
  private:

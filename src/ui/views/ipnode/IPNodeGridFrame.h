@@ -13,8 +13,8 @@
 
 #include "app/BaseFrameUnit.h"
 #include "dataset/MyADODB.h"
+#include "device/OnlineCheck.h"
 #include "grid/DBGrid.h"
-#include "views/ipnode/IPNodeOnlineCheck.h"
 #include "views/ipnode/IPNodeRows.h"
 
 class QHBoxLayout;
@@ -59,7 +59,7 @@ class TIPNodeGridFrame : public TBaseFrame {
   virtual void NewRecord();
   virtual TIPNode& InsertNode();
   // The nodes the online check asks.
-  virtual std::vector<TIPNodeOnlineCheck::TTarget> CheckTargets() const = 0;
+  virtual std::vector<device::TOnlineTarget> CheckTargets() const = 0;
   // Writes a node's check result into its row.
   virtual void WriteCheckResult(int recNo, TIPNodeRowState state) = 0;
   virtual void SetButtonsEnabled(bool enabled);
@@ -106,7 +106,7 @@ class TIPNodeGridFrame : public TBaseFrame {
   void UpdateEditButtons();
 
   std::unique_ptr<device::TDeviceTransceiver> FDevTransceiver;
-  TIPNodeOnlineCheck FOnlineCheck;
+  std::unique_ptr<device::TOnlineCheck> FOnlineCheck;  // made with the client
   QTimer FCheckTimer;
 };
 
