@@ -11,6 +11,7 @@
 #include "app/PagePos.h"
 #include "app/UiText.h"
 #include "common/FileUtil.h"
+#include "views/building/BuildingConfigFrame.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
 
@@ -48,6 +49,13 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   propertyLayout->addWidget(FPropertyFrame);
   propertyLayout->addStretch();
 
+  Page_Building = NewTabPage("Page_Building");
+  FBuildingFrame = new TBuildingConfigFrame;
+  FBuildingFrame->SetContentFrame(this);
+  auto* buildingLayout = new QVBoxLayout(Page_Building);
+  buildingLayout->setContentsMargins(0, 0, 0, 0);
+  buildingLayout->addWidget(FBuildingFrame);
+
   Page_Utility = NewTabPage("Page_Utility");
   auto* utilityLayout = new QVBoxLayout(Page_Utility);
   Btn_ExportNameList = NewButton("Btn_ExportNameList", utilityLayout);
@@ -58,7 +66,9 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   connect(Btn_ImportNameList, &QPushButton::clicked, this,
           Guarded([this](bool) { Btn_ImportNameListClick(); }));
 
+  // The tabs in their fixed order: property, IP nodes, buildings, the tables, utility.
   FPageControl->addTab(Page_Property, QString());
+  FPageControl->addTab(Page_Building, QString());
   FPageControl->addTab(Page_Utility, QString());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -76,25 +86,49 @@ TProjectContentFrame::~TProjectContentFrame() {
 
 void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_Building), Tx("DM_LABEL_Building"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
   Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
   FPropertyFrame->ApplyLanguage();
+  FBuildingFrame->ApplyLanguage();
 }
 
 void TProjectContentFrame::SetProject(TProject* project) {
   TBaseContentFrame::SetProject(project);
   FPropertyFrame->SetProjectFrame(FProjectFrame);
   FPropertyFrame->SetProject(project);
+  FBuildingFrame->SetProject(project);
 }
 
 void TProjectContentFrame::QueryLeave() {
   FPropertyFrame->QueryLeave();
+  FBuildingFrame->QueryLeave();
+}
+
+void TProjectContentFrame::LeaveTab(const QWidget* tab) {
+  if (tab == Page_Property) FPropertyFrame->QueryLeave();
+  if (tab == Page_Building) FBuildingFrame->QueryLeave();
+}
+
+void TProjectContentFrame::OnAddBuilding(TBuilding& building) {
+  FProjectFrame->OnAddBuilding(building);
+  emit BuildingsChanged();
+}
+
+void TProjectContentFrame::OnUpdateBuilding(TBuilding& building) {
+  FProjectFrame->OnUpdateBuilding(building);
+  emit BuildingsChanged();
+}
+
+void TProjectContentFrame::OnDeleteBuilding(const std::string& ID) {
+  FProjectFrame->OnDeleteBuilding(ID);
+  emit BuildingsChanged();
 }
 
 void TProjectContentFrame::TabChanging(int index) {
   // The tab being left finishes its edits; when it refuses, it stays the active tab.
-  const bool left = FActiveTab != FPageControl->indexOf(Page_Property) || RunAction([this] { QueryLeave(); });
+  const bool left = RunAction([this] { LeaveTab(FPageControl->widget(FActiveTab)); });
   if (!left) {
     const QSignalBlocker blocker(FPageControl);
     FPageControl->setCurrentIndex(FActiveTab);

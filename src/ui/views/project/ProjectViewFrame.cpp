@@ -14,6 +14,7 @@
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
 #include "project/ProjectText.h"
+#include "views/building/BuildingContentFrame.h"
 #include "views/project/ProjectContentFrame.h"
 
 namespace kvz::ui {
@@ -528,6 +529,8 @@ void TProjectViewFrame::ShowPage(QTreeWidgetItem* item) {
   const TTreeItem& data = ItemData(item);
   std::unique_ptr<TBaseContentFrame> page;
   if (data.ItemType == titProject) page = std::make_unique<TProjectContentFrame>();
+  if (data.ItemType == titBuilding && RefOf<TBuilding>(item))
+    page = std::make_unique<TBuildingContentFrame>();
   if (page == nullptr) return;
   page->SetRefObj(data.RefObj);
   page->SetProjectFrame(this);
