@@ -382,7 +382,7 @@ void TestProjectFrame::projectPageReopensOnItsLastTab() {
   TFrameFixture f(pvtIP);
   auto* tabs = f.Frame.ContentFrame()->findChild<QTabWidget*>("PageControl");
   QCOMPARE(tabs->currentWidget()->objectName(), QString("Page_Property"));
-  tabs->setCurrentIndex(1);
+  tabs->setCurrentWidget(tabs->findChild<QWidget*>("Page_Utility"));
   f.Select("1(10.0.0.1)");
   f.Select("Site");
   tabs = f.Frame.ContentFrame()->findChild<QTabWidget*>("PageControl");
