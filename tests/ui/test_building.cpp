@@ -270,6 +270,10 @@ void TestBuilding::deviceListsShowTheBuildingsDevicesInProjectOrder() {
   // The Unicode name column is there when the project uses Unicode names, and only in the monitor list.
   QVERIFY(page.IMListFrame()->Grid()->Model().ColumnOf("Uni_Name") >= 0);
   QVERIFY(page.DSListFrame()->Grid()->Model().ColumnOf("Uni_Name") < 0);
+  // The filter box narrows the view, never the list.
+  page.DSListFrame()->findChild<QLineEdit*>("Edt_Filter")->setText("02");
+  QCOMPARE(page.DSListFrame()->Grid()->model()->rowCount(), 3);
+  QCOMPARE(page.DSListFrame()->Grid()->Model().rowCount(), 5);
 }
 
 void TestBuilding::editingADoorStationReachesTheModel() {
@@ -329,9 +333,9 @@ void TestBuilding::onlineCheckAsksEveryDeviceAtItsAddress() {
     list->SetUtilityPort(sim.Port());
     list->Grid()->sortByColumn(list->Grid()->Model().ColumnOf("Address"), Qt::DescendingOrder);
     list->findChild<QPushButton*>("Btn_CheckOnline")->click();
-    QVERIFY(list->Checking());
     list->ReloadData();  // the rows are made anew meanwhile: outcomes find them by ID
   }
+  QVERIFY(page.IMListFrame()->Checking());  // the silent device's check waits for its time-out
   QTRY_VERIFY_WITH_TIMEOUT(!page.DSListFrame()->Checking() && !page.IMListFrame()->Checking(), 10000);
   QCOMPARE(Rows(*page.DSListFrame()->Grid(), {"NodeID", "Address", "State"}),
            QStringList({"2 01 2", "2 02 1", "4 01 2", "4 02 1", "6 02 2"}));

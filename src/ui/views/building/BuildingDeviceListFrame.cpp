@@ -58,8 +58,8 @@ std::vector<TGridChoice> StateChoices(const QStyle& style) {
 }  // namespace
 
 TBuildingDeviceListFrame::TBuildingDeviceListFrame(std::vector<TDeviceRowKind> kinds, bool hasUniName,
-                                                   QWidget* parent)
-    : TBaseContentFrame(parent), FKinds(std::move(kinds)), FHasUniName(hasUniName) {
+                                                   const char* captionKey, QWidget* parent)
+    : TBaseContentFrame(parent), FKinds(std::move(kinds)), FHasUniName(hasUniName), FCaptionKey(captionKey) {
   MQuery.CreateDataSet(ListFields(FHasUniName));
   MQuery.AfterPost = [this] { MQueryAfterPost(); };
 
@@ -75,15 +75,15 @@ TBuildingDeviceListFrame::TBuildingDeviceListFrame(std::vector<TDeviceRowKind> k
   Edt_Filter = new QLineEdit;
   Edt_Filter->setObjectName("Edt_Filter");
   Edt_Filter->setClearButtonEnabled(true);
-  auto* filterLabel = new QLabel;
-  filterLabel->setObjectName("Lbl_Filter");
-  filterLabel->setBuddy(Edt_Filter);
+  Lbl_Filter = new QLabel;
+  Lbl_Filter->setObjectName("Lbl_Filter");
+  Lbl_Filter->setBuddy(Edt_Filter);
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(Btn_CheckOnline);
   bar->addWidget(FIndicator);
   bar->addStretch();
-  bar->addWidget(filterLabel);
+  bar->addWidget(Lbl_Filter);
   bar->addWidget(Edt_Filter);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
@@ -100,7 +100,7 @@ TBuildingDeviceListFrame::~TBuildingDeviceListFrame() = default;
 void TBuildingDeviceListFrame::ApplyLanguage() {
   Btn_CheckOnline->setText(Tx("DM_Btn_CheckOnline"));
   Edt_Filter->setPlaceholderText(Tx("APP_Btn_Filter"));
-  findChild<QLabel*>("Lbl_Filter")->setText(Tx("APP_Btn_Filter"));
+  Lbl_Filter->setText(Tx("APP_Btn_Filter"));
   SetColumns();
 }
 
@@ -120,7 +120,7 @@ void TBuildingDeviceListFrame::SetColumns() {
   columns.emplace_back("State", Tx("DM_LABEL_State"), TColumnEditor::ceState, StateChoices(*style()));
   columns.emplace_back("Brief", Tx("DM_LABEL_Brief"));
   MGrid->SetColumns(std::move(columns));
-  MGrid->setAccessibleName(Tx(FHasUniName ? "DM_LABEL_IndoorMonitors" : "DM_LABEL_DoorStations"));
+  MGrid->setAccessibleName(Tx(FCaptionKey));
 }
 
 void TBuildingDeviceListFrame::BuildViewChoices() {
@@ -321,7 +321,7 @@ TBuildingDSListFrame::TBuildingDSListFrame(QWidget* parent)
     : TBuildingDeviceListFrame({{"CS", ipntCS, &TIPNode::CSNodes, kStationAddrOffset, {"CS", "DS"}},
                                 {"DSIM_DS", ipntDSandIM, &TIPNode::DSNodes, kStationAddrOffset, {"DS"}},
                                 {"DS", ipntDS, &TIPNode::DSNodes, kStationAddrOffset, {"DS"}}},
-                               false, parent) {
+                               false, "DM_LABEL_DoorStations", parent) {
   setObjectName("BuildingDSListFrame");
   ApplyLanguage();
 }
@@ -329,7 +329,7 @@ TBuildingDSListFrame::TBuildingDSListFrame(QWidget* parent)
 TBuildingIMListFrame::TBuildingIMListFrame(QWidget* parent)
     : TBuildingDeviceListFrame({{"DSIM_IM", ipntDSandIM, &TIPNode::IMNodes, 0, {"IM"}},
                                 {"IM", IpntIM, &TIPNode::IMNodes, 0, {"IM"}}},
-                               true, parent) {
+                               true, "DM_LABEL_IndoorMonitors", parent) {
   setObjectName("BuildingIMListFrame");
   ApplyLanguage();
 }

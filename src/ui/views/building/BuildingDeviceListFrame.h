@@ -18,6 +18,7 @@
 #include "grid/DataSetModel.h"
 #include "views/building/OnlineCheckRun.h"
 
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -63,7 +64,9 @@ class TBuildingDeviceListFrame : public TBaseContentFrame {
   void OnChange(const QString& ID, const QString& kind, const QString& IPNodeID);
 
  protected:
-  TBuildingDeviceListFrame(std::vector<TDeviceRowKind> kinds, bool hasUniName, QWidget* parent);
+  // captionKey names the list (its tab's caption) for screen readers.
+  TBuildingDeviceListFrame(std::vector<TDeviceRowKind> kinds, bool hasUniName, const char* captionKey,
+                           QWidget* parent);
 
  private:
   const TBuilding* Building() const;
@@ -85,8 +88,10 @@ class TBuildingDeviceListFrame : public TBaseContentFrame {
 
   std::vector<TDeviceRowKind> FKinds;
   bool FHasUniName;
+  const char* FCaptionKey;
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;
+  QLabel* Lbl_Filter = nullptr;
   QLineEdit* Edt_Filter = nullptr;
   QPushButton* Btn_CheckOnline = nullptr;
   QProgressBar* FIndicator = nullptr;
