@@ -81,6 +81,7 @@
   TEXT(DM_ERR_InvalidDeviceView, "Invalid device view file!")                                        \
   TEXT(DM_ERR_CANT_OPEN_RES_PORT, "Can't open resource transfer port!")                              \
   TEXT(DM_ERR_CANT_OPEN_UDP_PORT, "Can't open UDP transfer port!")                                   \
+  TEXT(DM_ERR_BindAddress, "Not a local IPv4 address, the program cannot run on it:")                \
   TEXT(DM_ERR_BuildingName_Exist, "This building name alread exists!")                               \
   TEXT(DM_ERR_BuildingNo_Exist, "This building No. alread exists!")                                  \
   TEXT(DM_ERR_QuerySelFirmware, "Please select firmware file!")                                      \
@@ -247,7 +248,8 @@
   TEXT(DM_Btn_DownloadAllRes, "Download All Resrouces")                                              \
   TEXT(DM_Btn_AddToConfig, "Add to configuration")                                                   \
   TEXT(DM_Btn_ResetToFactory, "Reset to factory")                                                    \
-  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")
+  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                         \
+  TEXT(DM_LABEL_Filter, "Filter")
 
 namespace kvz {
 

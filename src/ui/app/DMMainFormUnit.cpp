@@ -14,8 +14,8 @@
 #include "app/AppPath.h"
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
+#include "forms/project/ProjectPropertyForm.h"
 #include "net/LogUnit.h"
-#include "views/project/ProjectPropertyForm.h"
 
 namespace kvz::ui {
 

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "app/AppMessageUnit.h"
-#include "app/PagePos.h"
 #include "app/UiText.h"
+#include "views/PagePos.h"
 #include "views/building/BuildingDeviceListFrame.h"
 #include "views/project/ProjectViewFrame.h"
 

@@ -8,10 +8,11 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/FileDialogUnit.h"
-#include "app/PagePos.h"
 #include "app/UiText.h"
 #include "common/FileUtil.h"
+#include "views/PagePos.h"
 #include "views/building/BuildingConfigFrame.h"
+#include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
 
@@ -49,6 +50,15 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   propertyLayout->addWidget(FPropertyFrame);
   propertyLayout->addStretch();
 
+  Page_IPNode = NewTabPage("Page_IPNode");
+  FIPNodeFrame = new TIPNodeConfigFrame;
+  FIPNodeFrame->SetReports({[this](TIPNode& node) { OnAddIPNode(node); },
+                            [this](TIPNode& node) { OnUpdateIPNode(node); },
+                            [this](const std::string& ID) { OnDeleteIPNode(ID); }});
+  auto* ipNodeLayout = new QVBoxLayout(Page_IPNode);
+  ipNodeLayout->setContentsMargins(0, 0, 0, 0);
+  ipNodeLayout->addWidget(FIPNodeFrame);
+
   Page_Building = NewTabPage("Page_Building");
   FBuildingFrame = new TBuildingConfigFrame;
   FBuildingFrame->SetContentFrame(this);
@@ -66,8 +76,8 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   connect(Btn_ImportNameList, &QPushButton::clicked, this,
           Guarded([this](bool) { Btn_ImportNameListClick(); }));
 
-  // The tabs in their fixed order: property, IP nodes, buildings, the tables, utility.
   FPageControl->addTab(Page_Property, QString());
+  FPageControl->addTab(Page_IPNode, QString());
   FPageControl->addTab(Page_Building, QString());
   FPageControl->addTab(Page_Utility, QString());
   auto* layout = new QVBoxLayout(this);
@@ -86,11 +96,13 @@ TProjectContentFrame::~TProjectContentFrame() {
 
 void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_IPNode), Tx("DM_LABEL_IPNodeConfig"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Building), Tx("DM_LABEL_Building"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
   Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
   FPropertyFrame->ApplyLanguage();
+  FIPNodeFrame->ApplyLanguage();
   FBuildingFrame->ApplyLanguage();
 }
 
@@ -98,43 +110,64 @@ void TProjectContentFrame::SetProject(TProject* project) {
   TBaseContentFrame::SetProject(project);
   FPropertyFrame->SetProjectFrame(FProjectFrame);
   FPropertyFrame->SetProject(project);
+  FIPNodeFrame->SetProject(project);
   FBuildingFrame->SetProject(project);
 }
 
 void TProjectContentFrame::QueryLeave() {
   FPropertyFrame->QueryLeave();
+  FIPNodeFrame->QueryLeave();
   FBuildingFrame->QueryLeave();
 }
 
-void TProjectContentFrame::LeaveTab(const QWidget* tab) {
-  if (tab == Page_Property) FPropertyFrame->QueryLeave();
-  if (tab == Page_Building) FBuildingFrame->QueryLeave();
-}
-
-void TProjectContentFrame::OnAddBuilding(TBuilding& building) {
-  FProjectFrame->OnAddBuilding(building);
-  emit BuildingsChanged();
-}
-
-void TProjectContentFrame::OnUpdateBuilding(TBuilding& building) {
-  FProjectFrame->OnUpdateBuilding(building);
-  emit BuildingsChanged();
-}
-
-void TProjectContentFrame::OnDeleteBuilding(const std::string& ID) {
-  FProjectFrame->OnDeleteBuilding(ID);
-  emit BuildingsChanged();
+void TProjectContentFrame::LeaveTab(int index) {
+  if (index == FPageControl->indexOf(Page_Property)) FPropertyFrame->QueryLeave();
+  if (index == FPageControl->indexOf(Page_IPNode)) FIPNodeFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_Building)) FBuildingFrame->QueryLeave();
 }
 
 void TProjectContentFrame::TabChanging(int index) {
   // The tab being left finishes its edits; when it refuses, it stays the active tab.
-  const bool left = RunAction([this] { LeaveTab(FPageControl->widget(FActiveTab)); });
-  if (!left) {
+  if (!RunAction([this] { LeaveTab(FActiveTab); })) {
     const QSignalBlocker blocker(FPageControl);
     FPageControl->setCurrentIndex(FActiveTab);
     return;
   }
   FActiveTab = index;
+}
+
+void TProjectContentFrame::SetTableReloadFlags() {
+  FReload_GatewayTable = FReload_RoomTable = FReload_NameList = true;
+}
+
+void TProjectContentFrame::OnAddIPNode(TIPNode& node) {
+  FProjectFrame->OnAddIPNode(node);
+  SetTableReloadFlags();
+}
+
+void TProjectContentFrame::OnUpdateIPNode(TIPNode& node) {
+  FProjectFrame->OnUpdateIPNode(node);
+  SetTableReloadFlags();
+}
+
+void TProjectContentFrame::OnDeleteIPNode(const std::string& ID) {
+  FProjectFrame->OnDeleteIPNode(ID);
+  SetTableReloadFlags();
+}
+
+void TProjectContentFrame::OnAddBuilding(TBuilding& building) {
+  FIPNodeFrame->OnBuildingChange();
+  FProjectFrame->OnAddBuilding(building);
+}
+
+void TProjectContentFrame::OnUpdateBuilding(TBuilding& building) {
+  FIPNodeFrame->OnBuildingChange();
+  FProjectFrame->OnUpdateBuilding(building);
+}
+
+void TProjectContentFrame::OnDeleteBuilding(const std::string& ID) {
+  FIPNodeFrame->OnBuildingChange();
+  FProjectFrame->OnDeleteBuilding(ID);
 }
 
 QString TProjectContentFrame::NameListFolder() const {
@@ -155,7 +188,8 @@ void TProjectContentFrame::Btn_ImportNameListClick() {
       AskFileName({TFileDialogKind::Open, NameListFolder(), kNameListFile, kNameListFilter, QString()});
   if (fileName.isEmpty()) return;
   if (!FProject->ImportNames(fileName.toStdString())) ShowError(fileName + ": not a name list file");
-  // The names are in the model now: the project must be saved, and the tree shows them.
+  // The names are in the model now: the project must be saved, and the tree and the grid show them.
+  FIPNodeFrame->SetProject(FProject);
   FProjectFrame->RefreshCaptions();
   FProjectFrame->ProjectChange();
 }

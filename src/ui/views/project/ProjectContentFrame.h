@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "app/BaseContentFrameUnit.h"
 
 class QPushButton;
@@ -10,10 +8,11 @@ class QTabWidget;
 namespace kvz::ui {
 
 class TBuildingConfigFrame;
+class TIPNodeConfigFrame;
 class TProjectPropertyFrame;
 
-// The page of the project item: the project's properties, its buildings and the utilities that work on the
-// whole project (name-list export and import).
+// The page of the project item: the project's properties and the utilities that work on the whole
+// project (name-list export and import).
 class TProjectContentFrame : public TBaseContentFrame {
   Q_OBJECT
  public:
@@ -24,33 +23,40 @@ class TProjectContentFrame : public TBaseContentFrame {
   void SetProject(TProject* project) override;
   void QueryLeave() override;
 
-  QTabWidget* PageControl() const { return FPageControl; }
-
-  // The building grid's reports: the tree follows, and so do the building choices of the IP node grid.
+  // The grids of the page report their changes here; the tree follows and the other tabs reload.
+  void OnAddIPNode(TIPNode& node);
+  void OnUpdateIPNode(TIPNode& node);
+  void OnDeleteIPNode(const std::string& ID);
   void OnAddBuilding(TBuilding& building);
   void OnUpdateBuilding(TBuilding& building);
   void OnDeleteBuilding(const std::string& ID);
 
- signals:
-  void BuildingsChanged();
+  QTabWidget* PageControl() const { return FPageControl; }
+  TIPNodeConfigFrame* IPNodeFrame() const { return FIPNodeFrame; }
 
  private:
   void TabChanging(int index);
-  // Finishes the pending edits of the tab; a refusal ends the action with its message.
-  void LeaveTab(const QWidget* tab);
+  void LeaveTab(int index);
+  void SetTableReloadFlags();
   void Btn_ExportNameListClick();
   void Btn_ImportNameListClick();
   QString NameListFolder() const;
 
   QTabWidget* FPageControl = nullptr;
   QWidget* Page_Property = nullptr;
+  QWidget* Page_IPNode = nullptr;
   QWidget* Page_Building = nullptr;
   QWidget* Page_Utility = nullptr;
   TProjectPropertyFrame* FPropertyFrame = nullptr;
+  TIPNodeConfigFrame* FIPNodeFrame = nullptr;
   TBuildingConfigFrame* FBuildingFrame = nullptr;
   QPushButton* Btn_ExportNameList = nullptr;
   QPushButton* Btn_ImportNameList = nullptr;
   int FActiveTab = 0;
+  // A table tab reloads its data before it is shown again.
+  bool FReload_GatewayTable = false;
+  bool FReload_RoomTable = false;
+  bool FReload_NameList = false;
 };
 
 }  // namespace kvz::ui
