@@ -102,6 +102,10 @@ class TMyADODataSet {
   THandler OnNewRecord, BeforePost, AfterPost, BeforeDelete, AfterDelete;
 
   void SetObserver(TDataSetObserver* observer) { FObserver = observer; }
+  // Many changes as one (a page filling thousands of rows): the observer hears nothing in between and one
+  // reset at the outermost EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
 
  private:
   int CheckedFieldIndex(std::string_view fieldName) const;
@@ -110,6 +114,8 @@ class TMyADODataSet {
   void PostPending();
   void SetCurrent(int recNo);
   void RemoveRecord(int recNo);
+  // The observer to tell now: none while an update runs.
+  TDataSetObserver* Observer() const { return FUpdateCount == 0 ? FObserver : nullptr; }
 
   std::vector<TMyField> FFields;
   std::vector<TRecord> FRecords;
@@ -117,6 +123,7 @@ class TMyADODataSet {
   int FRecNo = -1;
   TDataSetState FState = TDataSetState::dsBrowse;
   TDataSetObserver* FObserver = nullptr;
+  int FUpdateCount = 0;
 };
 
 }  // namespace kvz

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct TGridColumn {
   QString Title;
   TColumnEditor Editor = TColumnEditor::ceText;
   std::vector<TGridChoice> Choices;
+  // A choice list that depends on the row (a device's views follow its class), given the record number;
+  // when set it takes the place of Choices.
+  std::function<const std::vector<TGridChoice>&(int recNo)> RowChoices;
   // A tick that only marks the row for the page's own functions: written straight into the record, with no
   // edit, check or post.
   bool DirectWrite = false;
@@ -62,6 +66,8 @@ class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
   void SetChoices(const std::string& fieldName, std::vector<TGridChoice> choices);
   TMyADODataSet& DataSet() const { return FDataSet; }
   const TMyField& FieldOf(int column) const;
+  // The choices a cell of the column offers (the column's own, or its row's).
+  const std::vector<TGridChoice>& ChoicesOf(int recNo, int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -87,7 +93,7 @@ class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
   void CurrentChanged(int recNo) override;
 
   int FieldIndexOf(int column) const;
-  const TGridChoice* ChoiceOf(const TGridColumn& column, const TFieldValue& value) const;
+  const TGridChoice* ChoiceOf(int recNo, int column, const TFieldValue& value) const;
   QString CellText(int row, int column) const;
   void WriteCell(int row, int column, const QVariant& value, int role);
 

@@ -1,5 +1,6 @@
 #include "grid/GridDelegate.h"
 
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -14,6 +15,13 @@ const TGridColumn& ColumnOf(const TDataSetModel& model, const QModelIndex& index
   return model.Columns().at(index.column());
 }
 
+// The record of a view cell: the view may sit behind a sort/filter proxy, whose rows are its own.
+int RecordOf(QModelIndex index) {
+  while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(index.model()))
+    index = proxy->mapToSource(index);
+  return index.row();
+}
+
 }  // namespace
 
 TGridDelegate::TGridDelegate(TDataSetModel& model, QObject* parent)
@@ -25,7 +33,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   if (column.Editor == TColumnEditor::ceChoice) {
     auto* box = new QComboBox(parent);
     box->setAccessibleName(column.Title);
-    for (const auto& choice : column.Choices) {
+    for (const auto& choice : FModel.ChoicesOf(RecordOf(index), index.column())) {
       box->addItem(choice.Icon, choice.Text, QString::fromStdString(ValueAsString(choice.Value)));
     }
     return box;

@@ -11,6 +11,7 @@
 #include "app/UiText.h"
 #include "common/FileUtil.h"
 #include "views/PagePos.h"
+#include "views/building/BuildingConfigFrame.h"
 #include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
@@ -58,6 +59,13 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   ipNodeLayout->setContentsMargins(0, 0, 0, 0);
   ipNodeLayout->addWidget(FIPNodeFrame);
 
+  Page_Building = NewTabPage("Page_Building");
+  FBuildingFrame = new TBuildingConfigFrame;
+  FBuildingFrame->SetContentFrame(this);
+  auto* buildingLayout = new QVBoxLayout(Page_Building);
+  buildingLayout->setContentsMargins(0, 0, 0, 0);
+  buildingLayout->addWidget(FBuildingFrame);
+
   Page_Utility = NewTabPage("Page_Utility");
   auto* utilityLayout = new QVBoxLayout(Page_Utility);
   Btn_ExportNameList = NewButton("Btn_ExportNameList", utilityLayout);
@@ -70,6 +78,7 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
 
   FPageControl->addTab(Page_Property, QString());
   FPageControl->addTab(Page_IPNode, QString());
+  FPageControl->addTab(Page_Building, QString());
   FPageControl->addTab(Page_Utility, QString());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -88,11 +97,13 @@ TProjectContentFrame::~TProjectContentFrame() {
 void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
   FPageControl->setTabText(FPageControl->indexOf(Page_IPNode), Tx("DM_LABEL_IPNodeConfig"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_Building), Tx("DM_LABEL_Building"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
   Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
   FPropertyFrame->ApplyLanguage();
   FIPNodeFrame->ApplyLanguage();
+  FBuildingFrame->ApplyLanguage();
 }
 
 void TProjectContentFrame::SetProject(TProject* project) {
@@ -100,16 +111,19 @@ void TProjectContentFrame::SetProject(TProject* project) {
   FPropertyFrame->SetProjectFrame(FProjectFrame);
   FPropertyFrame->SetProject(project);
   FIPNodeFrame->SetProject(project);
+  FBuildingFrame->SetProject(project);
 }
 
 void TProjectContentFrame::QueryLeave() {
   FPropertyFrame->QueryLeave();
   FIPNodeFrame->QueryLeave();
+  FBuildingFrame->QueryLeave();
 }
 
 void TProjectContentFrame::LeaveTab(int index) {
   if (index == FPageControl->indexOf(Page_Property)) FPropertyFrame->QueryLeave();
   if (index == FPageControl->indexOf(Page_IPNode)) FIPNodeFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_Building)) FBuildingFrame->QueryLeave();
 }
 
 void TProjectContentFrame::TabChanging(int index) {

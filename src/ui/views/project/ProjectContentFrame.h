@@ -7,6 +7,7 @@ class QTabWidget;
 
 namespace kvz::ui {
 
+class TBuildingConfigFrame;
 class TIPNodeConfigFrame;
 class TProjectPropertyFrame;
 
@@ -44,9 +45,11 @@ class TProjectContentFrame : public TBaseContentFrame {
   QTabWidget* FPageControl = nullptr;
   QWidget* Page_Property = nullptr;
   QWidget* Page_IPNode = nullptr;
+  QWidget* Page_Building = nullptr;
   QWidget* Page_Utility = nullptr;
   TProjectPropertyFrame* FPropertyFrame = nullptr;
   TIPNodeConfigFrame* FIPNodeFrame = nullptr;
+  TBuildingConfigFrame* FBuildingFrame = nullptr;
   QPushButton* Btn_ExportNameList = nullptr;
   QPushButton* Btn_ImportNameList = nullptr;
   int FActiveTab = 0;
