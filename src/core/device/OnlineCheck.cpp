@@ -8,10 +8,20 @@ void TOnlineCheck::Start(const std::vector<TOnlineTarget>& targets) {
   AbandonPending();
   FEntries.clear();
   FEntries.reserve(targets.size());
-  for (const TOnlineTarget& target : targets) {
-    TEntry& entry = FEntries.emplace_back();
-    entry.Target = target;
-    if (!FClient.ASynCheckDevOnline(target.IP, target.DevAddr, entry.Cmd)) entry.State = osOffline;
+  for (const TOnlineTarget& target : targets) FEntries.emplace_back().Target = target;
+  FNextToSend = 0;
+  FPending = 0;
+  SendMore();
+}
+
+void TOnlineCheck::SendMore() {
+  for (; FNextToSend < FEntries.size() && FPending < kMaxPending; ++FNextToSend) {
+    TEntry& entry = FEntries[FNextToSend];
+    const TOnlineTarget& target = entry.Target;
+    if (target.DevAddr >= 0 && FClient.ASynCheckDevOnline(target.IP, target.DevAddr, entry.Cmd))
+      ++FPending;
+    else
+      entry.State = osOffline;
   }
 }
 
@@ -22,6 +32,7 @@ bool TOnlineCheck::Collect(TEntry& entry) {
   if (code == crWaiting) return false;
   entry.State = code == crReply && online ? osOnline : osOffline;
   entry.Cmd.reset();
+  --FPending;
   return true;
 }
 
@@ -33,6 +44,7 @@ std::vector<size_t> TOnlineCheck::Poll() {
     entry.Reported = true;
     ended.push_back(i);
   }
+  SendMore();
   return ended;
 }
 

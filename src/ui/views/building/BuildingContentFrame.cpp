@@ -8,6 +8,7 @@
 #include "app/UiText.h"
 #include "views/PagePos.h"
 #include "views/building/BuildingDeviceListFrame.h"
+#include "views/ipnode/IPNodeConfig_BuildingFrame.h"
 #include "views/project/ProjectViewFrame.h"
 
 namespace kvz::ui {
@@ -57,7 +58,12 @@ TBuildingContentFrame::~TBuildingContentFrame() {
 }
 
 void TBuildingContentFrame::CreateIPNodeGrid() {
-  // Here the building variant of the IP node grid is created into FIPNodeHost and kept in FIPNodeFrame.
+  auto* grid = new TIPNodeConfig_BuildingFrame(FIPNodeHost);
+  FIPNodeHost->layout()->addWidget(grid);
+  grid->SetReports({[this](TIPNode& node) { OnAddIPNode(node); },
+                    [this](TIPNode& node) { OnUpdateIPNode(node); },
+                    [this](const std::string& ID) { OnDeleteIPNode(ID); }});
+  FIPNodeFrame = grid;
 }
 
 TBaseContentFrame* TBuildingContentFrame::FrameOnTab(const QWidget* tab) const {

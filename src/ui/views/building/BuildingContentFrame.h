@@ -34,8 +34,8 @@ class TBuildingContentFrame : public TBaseContentFrame {
   TBuildingIMListFrame* IMListFrame() const { return FIMListFrame; }
 
  private:
-  // The IP node grid of the building goes into FIPNodeHost here, as FIPNodeFrame; the page then hands it
-  // the project, the building and itself like its other frames.
+  // The building's IP node grid, in FIPNodeHost; the page hands it the project, the building and itself
+  // like its other frames, and it reports its changes back through the page.
   void CreateIPNodeGrid();
   TBaseContentFrame* FrameOnTab(const QWidget* tab) const;
   void SetReloadFlags();

@@ -248,8 +248,8 @@ void TBuildingDeviceListFrame::ReportChange(int recNo) {
 
 // ---- online check ----
 
-std::vector<TOnlineCheckItem> TBuildingDeviceListFrame::CheckItems() const {
-  std::vector<TOnlineCheckItem> items;
+std::vector<device::TOnlineTarget> TBuildingDeviceListFrame::CheckItems() const {
+  std::vector<device::TOnlineTarget> items;
   items.reserve(MQuery.RecordCount());
   auto text = [&](int recNo, const char* field) {
     return ValueAsString(MQuery.RecordValue(recNo, MQuery.FieldIndex(field)));
@@ -272,7 +272,8 @@ void TBuildingDeviceListFrame::Btn_CheckOnlineClick() {
     FDevTransceiver.reset();
     ShowError(Tx("DM_ERR_CANT_OPEN_UDP_PORT"));
   }
-  FCheckRun = std::make_unique<TOnlineCheckRun>(*FDevTransceiver, CheckItems());
+  FCheckRun = std::make_unique<device::TOnlineCheck>(*FDevTransceiver);
+  FCheckRun->Start(CheckItems());
   FIndicator->show();
   Btn_CheckOnline->setEnabled(false);
   FCheckTimer.start();
@@ -281,8 +282,12 @@ void TBuildingDeviceListFrame::Btn_CheckOnlineClick() {
 
 void TBuildingDeviceListFrame::CheckTimerTick() {
   if (!Checking()) return;
-  const std::vector<TOnlineCheckResult> results = FCheckRun->Poll();
-  if (FCheckRun->Finished()) EndCheck();
+  std::vector<TOnlineCheckResult> results;
+  for (size_t index : FCheckRun->Poll()) {
+    const bool online = FCheckRun->State(index) == device::osOnline;
+    results.emplace_back(FCheckRun->Target(index).Key, online ? dsOnline : dsOffline);
+  }
+  if (FCheckRun->Done()) EndCheck();
   ShowCheckResults(results);
 }
 

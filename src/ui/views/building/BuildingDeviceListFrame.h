@@ -10,13 +10,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BaseContentFrameUnit.h"
 #include "dataset/MyADODB.h"
 #include "device/DeviceTransceiver.h"
+#include "device/OnlineCheck.h"
 #include "grid/DataSetModel.h"
-#include "views/building/OnlineCheckRun.h"
+#include "project/DeviceNode.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,6 +26,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace kvz::ui {
+
+using TOnlineCheckResult = std::pair<std::string, TDeviceState>;  // device ID, dsOnline or dsOffline
 
 class TDBGrid;
 
@@ -81,7 +85,7 @@ class TBuildingDeviceListFrame : public TBaseContentFrame {
   void ReportChange(int recNo);
 
   void Btn_CheckOnlineClick();
-  std::vector<TOnlineCheckItem> CheckItems() const;
+  std::vector<device::TOnlineTarget> CheckItems() const;
   void CheckTimerTick();
   void ShowCheckResults(const std::vector<TOnlineCheckResult>& results);
   void EndCheck();
@@ -102,7 +106,7 @@ class TBuildingDeviceListFrame : public TBaseContentFrame {
   QTimer FCheckTimer;
   // The client goes after the run, which gives its pending commands back to the client's engine.
   std::unique_ptr<device::TDeviceTransceiver> FDevTransceiver;
-  std::unique_ptr<TOnlineCheckRun> FCheckRun;
+  std::unique_ptr<device::TOnlineCheck> FCheckRun;
 };
 
 // The door stations and common stations of a building.

@@ -11,6 +11,7 @@ TIPNodeConfig_BuildingFrame::TIPNodeConfig_BuildingFrame(QWidget* parent)
 }
 
 void TIPNodeConfig_BuildingFrame::SetRefObj(const TRefObj& refObj) {
+  TIPNodeGridFrame::SetRefObj(refObj);
   const auto* building = std::get_if<TBuilding*>(&refObj);
   SetBuilding(building != nullptr ? *building : nullptr);
 }
