@@ -242,7 +242,7 @@ class DiscoveryFormTest : public QObject {
     TProject project;
     AddNode(project, 1, ipntDSandIM, "");
     AddNode(project, 2, ipntDS, "");
-    AddNode(project, 3, ipntIM, "");
+    AddNode(project, 3, IpntIM, "");
     AddNode(project, 4, ipntDS, "");
     TBatchIPAssignForm form;
     form.SetProject(&project);

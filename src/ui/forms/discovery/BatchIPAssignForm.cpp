@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <set>
 
 #include "app/AppMessageUnit.h"
@@ -58,17 +60,21 @@ std::vector<TMyField> NodeFields() {
 
 // The node types in the order of the type choice, with their names.
 std::vector<TGridChoice> NodeTypeChoices() {
-  const char* keys[] = {"DM_LABEL_None", "DM_LABEL_GardUnit", "DM_LABEL_CS",
-                        "DM_LABEL_DSIM", "DM_LABEL_DS",       "DM_LABEL_IM"};
-  std::vector<TGridChoice> choices;
-  for (int32_t type = ipntNone; type <= IpntIM; ++type) choices.emplace_back(type, Tx(keys[type]));
-  return choices;
+  return {{int32_t{ipntNone}, Tx("DM_LABEL_None")}, {int32_t{ipntGL}, Tx("DM_LABEL_GardUnit")},
+          {int32_t{ipntCS}, Tx("DM_LABEL_CS")},     {int32_t{ipntDSandIM}, Tx("DM_LABEL_DSIM")},
+          {int32_t{ipntDS}, Tx("DM_LABEL_DS")},     {int32_t{IpntIM}, Tx("DM_LABEL_IM")}};
 }
 
 std::string DottedText(const std::initializer_list<const QSpinBox*> octets) {
   std::string text;
   for (const QSpinBox* octet : octets) text += (text.empty() ? "" : ".") + std::to_string(octet->value());
   return text;
+}
+
+// A screen reader names each number field of an address; only the first has a label.
+void NameOctets(const QString& label, std::initializer_list<QSpinBox*> octets) {
+  int number = 1;
+  for (QSpinBox* octet : octets) octet->setAccessibleName(label + " " + QString::number(number++));
 }
 
 }  // namespace
@@ -120,13 +126,13 @@ TBatchIPAssignForm::TBatchIPAssignForm(QWidget* parent) : TBaseForm(parent) {
   Label_Mask = new QLabel;
   Label_Gateway = new QLabel;
   auto* address = new QGridLayout;
-  const std::pair<QLabel*, std::initializer_list<QSpinBox*>> rows[] = {
+  const std::pair<QLabel*, std::array<QSpinBox*, 4>> rows[] = {
       {Label_IP, {Edit_IP1, Edit_IP2, Edit_IP3, Edit_IP4}},
       {Label_Mask, {Edit_Mask1, Edit_Mask2, Edit_Mask3, Edit_Mask4}},
       {Label_Gateway, {Edit_Gateway1, Edit_Gateway2, Edit_Gateway3, Edit_Gateway4}}};
   for (int row = 0; row < 3; ++row) {
     address->addWidget(rows[row].first, row, 0);
-    rows[row].first->setBuddy(*rows[row].second.begin());
+    rows[row].first->setBuddy(rows[row].second[0]);
     int column = 1;
     for (QSpinBox* octet : rows[row].second) address->addWidget(octet, row, column++);
   }
@@ -201,13 +207,9 @@ void TBatchIPAssignForm::ApplyLanguage() {
   Label_IP->setText(Tx("DM_LABEL_IP"));
   Label_Mask->setText(Tx("DM_LABEL_NetMask"));
   Label_Gateway->setText(Tx("DM_LABEL_Gateway"));
-  for (const auto& [label, octets] :
-       {std::pair{Label_IP, std::vector{Edit_IP2, Edit_IP3, Edit_IP4}},
-        std::pair{Label_Mask, std::vector{Edit_Mask2, Edit_Mask3, Edit_Mask4}},
-        std::pair{Label_Gateway, std::vector{Edit_Gateway2, Edit_Gateway3, Edit_Gateway4}}}) {
-    for (size_t i = 0; i < octets.size(); ++i)
-      octets[i]->setAccessibleName(label->text() + " " + QString::number(i + 2));
-  }
+  NameOctets(Label_IP->text(), {Edit_IP1, Edit_IP2, Edit_IP3, Edit_IP4});
+  NameOctets(Label_Mask->text(), {Edit_Mask1, Edit_Mask2, Edit_Mask3, Edit_Mask4});
+  NameOctets(Label_Gateway->text(), {Edit_Gateway1, Edit_Gateway2, Edit_Gateway3, Edit_Gateway4});
   Btn_OK->setText(Tx("APP_Btn_OK"));
   Btn_Cancel->setText(Tx("APP_Btn_Cancel"));
 }

@@ -105,8 +105,8 @@ TIPNodeDiscoveryForm::TIPNodeDiscoveryForm(QWidget* parent)
 
   ScanTimer = NewTimer(this, "ScanTimer");
   ModifyTimer = NewTimer(this, "ModifyTimer");
-  connect(ScanTimer, &QTimer::timeout, this, Guarded([this] { ScanTimerTimer(); }));
-  connect(ModifyTimer, &QTimer::timeout, this, Guarded([this] { ModifyTimerTimer(); }));
+  connect(ScanTimer, &QTimer::timeout, this, &TIPNodeDiscoveryForm::ScanTimerTimer);
+  connect(ModifyTimer, &QTimer::timeout, this, &TIPNodeDiscoveryForm::ModifyTimerTimer);
   connect(Btn_Scan, &QPushButton::clicked, this, Guarded([this](bool) { Btn_ScanClick(); }));
   connect(Btn_Add, &QPushButton::clicked, this, Guarded([this](bool) { Btn_AddClick(); }));
   connect(Btn_ModifyNodeID, &QPushButton::clicked, this, Guarded([this](bool) { Btn_ModifyNodeIDClick(); }));
