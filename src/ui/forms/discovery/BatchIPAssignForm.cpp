@@ -16,6 +16,7 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "forms/discovery/FormParts.h"
 #include "grid/DBGrid.h"
 
 namespace kvz::ui {
@@ -26,36 +27,25 @@ constexpr int kLastHost = 254;
 constexpr int32_t kNewIPFree = 0;
 constexpr int32_t kNewIPTaken = 1;
 
-TMyField Field(const char* name, TFieldKind kind, int size = 0) {
-  TMyField field;
-  field.FieldName = name;
-  field.Kind = kind;
-  field.Size = size;
-  field.ReadOnly = true;
-  return field;
-}
-
 std::vector<TMyField> NodeFields() {
-  TMyField selected = Field("Selected", TFieldKind::fkBoolean);
-  selected.ReadOnly = false;
-  return {selected,
-          Field("NodeID", TFieldKind::fkInteger, 4),
-          Field("NodeName", TFieldKind::fkWideString, 100),
-          Field("NodeType", TFieldKind::fkInteger),
-          Field("IP", TFieldKind::fkString, 15),
-          Field("Mask", TFieldKind::fkString, 15),
-          Field("Gateway", TFieldKind::fkString, 15),
-          Field("Building", TFieldKind::fkString, 32),
-          Field("ID", TFieldKind::fkString, 32),
-          Field("Input", TFieldKind::fkString, 10),
-          Field("State", TFieldKind::fkInteger),
-          Field("MacAddr", TFieldKind::fkString, 12),
-          Field("Brief", TFieldKind::fkWideString, 100),
-          Field("ViewID", TFieldKind::fkString, 32),
-          Field("ExtendMode", TFieldKind::fkPlainInteger),
-          Field("MFGSN", TFieldKind::fkString, 12),
-          Field("NewIP", TFieldKind::fkString, 15),
-          Field("NewIPState", TFieldKind::fkInteger)};
+  return {TickField("Selected"),
+          ReadOnlyField("NodeID", TFieldKind::fkInteger, 4),
+          ReadOnlyField("NodeName", TFieldKind::fkWideString, 100),
+          ReadOnlyField("NodeType", TFieldKind::fkInteger),
+          ReadOnlyField("IP", TFieldKind::fkString, 15),
+          ReadOnlyField("Mask", TFieldKind::fkString, 15),
+          ReadOnlyField("Gateway", TFieldKind::fkString, 15),
+          ReadOnlyField("Building", TFieldKind::fkString, 32),
+          ReadOnlyField("ID", TFieldKind::fkString, 32),
+          ReadOnlyField("Input", TFieldKind::fkString, 10),
+          ReadOnlyField("State", TFieldKind::fkInteger),
+          ReadOnlyField("MacAddr", TFieldKind::fkString, 12),
+          ReadOnlyField("Brief", TFieldKind::fkWideString, 100),
+          ReadOnlyField("ViewID", TFieldKind::fkString, 32),
+          ReadOnlyField("ExtendMode", TFieldKind::fkPlainInteger),
+          ReadOnlyField("MFGSN", TFieldKind::fkString, 12),
+          ReadOnlyField("NewIP", TFieldKind::fkString, 15),
+          ReadOnlyField("NewIPState", TFieldKind::fkInteger)};
 }
 
 // The node types in the order of the type choice, with their names.
@@ -79,14 +69,6 @@ void NameOctets(const QString& label, std::initializer_list<QSpinBox*> octets) {
 
 }  // namespace
 
-QSpinBox* TBatchIPAssignForm::NewOctet(const char* name, int maximum, int value) {
-  auto* spin = new QSpinBox;
-  spin->setObjectName(name);
-  spin->setRange(0, maximum);
-  spin->setValue(value);
-  return spin;
-}
-
 TBatchIPAssignForm::TBatchIPAssignForm(QWidget* parent) : TBaseForm(parent) {
   setObjectName("BatchIPAssignForm");
   MQuery.CreateDataSet(NodeFields());
@@ -98,10 +80,8 @@ TBatchIPAssignForm::TBatchIPAssignForm(QWidget* parent) : TBaseForm(parent) {
   Cmb_SelByType = new QComboBox;
   Cmb_SelByType->setObjectName("Cmb_SelByType");
   Label_SelByType->setBuddy(Cmb_SelByType);
-  Btn_Select = new QPushButton;
-  Btn_Select->setObjectName("Btn_Select");
-  Btn_UnSelect = new QPushButton;
-  Btn_UnSelect->setObjectName("Btn_UnSelect");
+  Btn_Select = NewButton("Btn_Select");
+  Btn_UnSelect = NewButton("Btn_UnSelect");
   auto* byType = new QHBoxLayout;
   byType->addWidget(Label_SelByType);
   byType->addWidget(Cmb_SelByType);
@@ -109,18 +89,18 @@ TBatchIPAssignForm::TBatchIPAssignForm(QWidget* parent) : TBaseForm(parent) {
   byType->addWidget(Btn_UnSelect);
   byType->addStretch();
 
-  Edit_IP1 = NewOctet("Edit_IP1", kLastHost, 192);
-  Edit_IP2 = NewOctet("Edit_IP2", kLastHost, 168);
-  Edit_IP3 = NewOctet("Edit_IP3", kLastHost, 243);
-  Edit_IP4 = NewOctet("Edit_IP4", kLastHost, 1);
-  Edit_Mask1 = NewOctet("Edit_Mask1", 255, 255);
-  Edit_Mask2 = NewOctet("Edit_Mask2", 255, 255);
-  Edit_Mask3 = NewOctet("Edit_Mask3", 255, 255);
-  Edit_Mask4 = NewOctet("Edit_Mask4", 255, 0);
-  Edit_Gateway1 = NewOctet("Edit_Gateway1", 255, 192);
-  Edit_Gateway2 = NewOctet("Edit_Gateway2", 255, 168);
-  Edit_Gateway3 = NewOctet("Edit_Gateway3", 255, 243);
-  Edit_Gateway4 = NewOctet("Edit_Gateway4", 255, 200);
+  Edit_IP1 = NewSpin("Edit_IP1", 0, kLastHost, 192);
+  Edit_IP2 = NewSpin("Edit_IP2", 0, kLastHost, 168);
+  Edit_IP3 = NewSpin("Edit_IP3", 0, kLastHost, 243);
+  Edit_IP4 = NewSpin("Edit_IP4", 0, kLastHost, 1);
+  Edit_Mask1 = NewSpin("Edit_Mask1", 0, 255, 255);
+  Edit_Mask2 = NewSpin("Edit_Mask2", 0, 255, 255);
+  Edit_Mask3 = NewSpin("Edit_Mask3", 0, 255, 255);
+  Edit_Mask4 = NewSpin("Edit_Mask4", 0, 255, 0);
+  Edit_Gateway1 = NewSpin("Edit_Gateway1", 0, 255, 192);
+  Edit_Gateway2 = NewSpin("Edit_Gateway2", 0, 255, 168);
+  Edit_Gateway3 = NewSpin("Edit_Gateway3", 0, 255, 243);
+  Edit_Gateway4 = NewSpin("Edit_Gateway4", 0, 255, 200);
   Label_Start = new QLabel;
   Label_IP = new QLabel;
   Label_Mask = new QLabel;
@@ -138,15 +118,7 @@ TBatchIPAssignForm::TBatchIPAssignForm(QWidget* parent) : TBaseForm(parent) {
   }
   address->setColumnStretch(5, 1);
 
-  Btn_OK = new QPushButton;
-  Btn_OK->setObjectName("Btn_OK");
-  Btn_OK->setDefault(true);
-  Btn_Cancel = new QPushButton;
-  Btn_Cancel->setObjectName("Btn_Cancel");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Btn_OK);
-  buttons->addWidget(Btn_Cancel);
+  QHBoxLayout* buttons = NewOKCancelRow(Btn_OK, Btn_Cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(byType);
   layout->addWidget(MGrid);
@@ -163,6 +135,11 @@ TBatchIPAssignForm::TBatchIPAssignForm(QWidget* parent) : TBaseForm(parent) {
   for (QSpinBox* octet : {Edit_IP1, Edit_IP2, Edit_IP3, Edit_IP4})
     connect(octet, &QSpinBox::valueChanged, this, [this] { ShowNewAddresses(); });
   ApplyLanguage();
+}
+
+TBatchIPAssignForm::~TBatchIPAssignForm() {
+  // The grid follows MQuery, which is gone before the base class deletes the child widgets.
+  delete MGrid;
 }
 
 void TBatchIPAssignForm::SetColumns() {

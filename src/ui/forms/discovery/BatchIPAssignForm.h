@@ -24,6 +24,7 @@ class TBatchIPAssignForm : public TBaseForm {
   Q_OBJECT
  public:
   explicit TBatchIPAssignForm(QWidget* parent = nullptr);
+  ~TBatchIPAssignForm() override;
 
   void ApplyLanguage() override;
   // Fills the building names and one row per IP node of the project, in the project's order.
@@ -49,7 +50,6 @@ class TBatchIPAssignForm : public TBaseForm {
   bool HeldByUntickedRow(const std::string& IP) const;
   int SelectedCount() const;
   bool IsSelected(int recNo) const;
-  QSpinBox* NewOctet(const char* name, int maximum, int value);
 
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;

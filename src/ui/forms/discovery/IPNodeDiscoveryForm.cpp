@@ -13,6 +13,7 @@
 #include "common/MyUtilityUnit.h"
 #include "common/ObjectID.h"
 #include "discovery/IPNodeSearch.h"
+#include "forms/discovery/FormParts.h"
 #include "forms/discovery/NewNodeIDForm.h"
 #include "grid/DBGrid.h"
 #include "net/LogUnit.h"
@@ -33,36 +34,19 @@ constexpr int32_t kStateNew = 0;
 constexpr int32_t kStateDone = 1;
 constexpr int32_t kStateChanging = 2;
 
-TMyField Field(const char* name, TFieldKind kind, int size = 0) {
-  TMyField field;
-  field.FieldName = name;
-  field.Kind = kind;
-  field.Size = size;
-  field.ReadOnly = true;
-  return field;
-}
-
 std::vector<TMyField> FoundNodeFields() {
-  TMyField select = Field("Select", TFieldKind::fkBoolean);
-  select.ReadOnly = false;
-  return {select,
-          Field("Added", TFieldKind::fkBoolean),
-          Field("NodeID", TFieldKind::fkInteger),
-          Field("IP", TFieldKind::fkString, 15),
-          Field("NetMask", TFieldKind::fkString, 15),
-          Field("Gateway", TFieldKind::fkString, 15),
-          Field("MFgSN", TFieldKind::fkString, 12),
-          Field("DeviceType", TFieldKind::fkString, 18),
-          Field("MacAddr", TFieldKind::fkString, 12),
-          Field("CanChangeIP", TFieldKind::fkBoolean),
-          Field("State", TFieldKind::fkInteger),
-          Field("oldip", TFieldKind::fkString, 15)};
-}
-
-QPushButton* NewButton(const char* name) {
-  auto* button = new QPushButton;
-  button->setObjectName(name);
-  return button;
+  return {TickField("Select"),
+          ReadOnlyField("Added", TFieldKind::fkBoolean),
+          ReadOnlyField("NodeID", TFieldKind::fkInteger),
+          ReadOnlyField("IP", TFieldKind::fkString, 15),
+          ReadOnlyField("NetMask", TFieldKind::fkString, 15),
+          ReadOnlyField("Gateway", TFieldKind::fkString, 15),
+          ReadOnlyField("MFgSN", TFieldKind::fkString, 12),
+          ReadOnlyField("DeviceType", TFieldKind::fkString, 18),
+          ReadOnlyField("MacAddr", TFieldKind::fkString, 12),
+          ReadOnlyField("CanChangeIP", TFieldKind::fkBoolean),
+          ReadOnlyField("State", TFieldKind::fkInteger),
+          ReadOnlyField("oldip", TFieldKind::fkString, 15)};
 }
 
 QTimer* NewTimer(QObject* parent, const char* name) {
@@ -117,6 +101,8 @@ TIPNodeDiscoveryForm::TIPNodeDiscoveryForm(QWidget* parent)
 
 TIPNodeDiscoveryForm::~TIPNodeDiscoveryForm() {
   FinishSearchWorker();
+  // The grid follows MQuery, which is gone before the base class deletes the child widgets.
+  delete MGrid;
 }
 
 void TIPNodeDiscoveryForm::SetColumns() {

@@ -8,29 +8,19 @@
 #include <QVBoxLayout>
 
 #include "app/UiText.h"
+#include "forms/discovery/FormParts.h"
 
 namespace kvz::ui {
 
 TNewNodeIDForm::TNewNodeIDForm(QWidget* parent) : TBaseForm(parent) {
   setObjectName("NewNodeIDForm");
-  Edit_NodeID = new QSpinBox;
-  Edit_NodeID->setObjectName("Edit_NodeID");
-  Edit_NodeID->setRange(1, 500);
-  Edit_NodeID->setValue(1);
+  Edit_NodeID = NewSpin("Edit_NodeID", 1, 500, 1);
   Label_NodeID = new QLabel;
   Label_NodeID->setBuddy(Edit_NodeID);
   auto* form = new QFormLayout;
   form->addRow(Label_NodeID, Edit_NodeID);
 
-  Btn_OK = new QPushButton;
-  Btn_OK->setObjectName("Btn_OK");
-  Btn_OK->setDefault(true);
-  Btn_Cancel = new QPushButton;
-  Btn_Cancel->setObjectName("Btn_Cancel");
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Btn_OK);
-  buttons->addWidget(Btn_Cancel);
+  QHBoxLayout* buttons = NewOKCancelRow(Btn_OK, Btn_Cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
