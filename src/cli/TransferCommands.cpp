@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -140,9 +142,11 @@ void PrintOutcome(const TCliContext& context, const TDeviceRun& run, const TLink
 std::vector<TDeviceRun> PrepareRuns(const TProject& project, const std::string& resource,
                                     const std::string& nodes) {
   const std::vector<TResKind> chain = ResourceChain(resource);
+  const std::vector<const TIPNode*> selected = SelectNodes(project, nodes);
+  if (std::string problem = SharedAddressProblem(selected); !problem.empty()) throw TBadInput(problem);
   TResTableCache tables(project);
   std::vector<TDeviceRun> runs;
-  for (const TIPNode* node : SelectNodes(project, nodes)) {
+  for (const TIPNode* node : selected) {
     TDeviceRun run{node, EngineAddress(node->IP, "IP node " + std::to_string(node->NodeID)), {}};
     try {
       for (TResKind kind : chain) run.Tables.push_back(tables.Get(kind, *node));
@@ -162,6 +166,30 @@ std::shared_ptr<device::TFileTransceiver> OpenFileClient() {
   return client;
 }
 
+// Wakes the thread that runs the chains as soon as any link ends, so a device's next link starts at once
+// instead of at the next poll.
+class TLinkEnded {
+ public:
+  void Notify() {
+    {
+      std::lock_guard guard(FLock);
+      FEnded = true;
+    }
+    FWake.notify_one();
+  }
+  // Waits until a link has ended since the last call, or `interval` has passed.
+  void Wait(std::chrono::milliseconds interval) {
+    std::unique_lock guard(FLock);
+    FWake.wait_for(guard, interval, [this] { return FEnded; });
+    FEnded = false;
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FEnded = false;
+};
+
 // Runs every device's chain at once, link after link per device, on the threads of `manager`: `prepare`
 // makes the thread of a device's current link, `outcome` reads how an ended thread went, `percent` how far
 // a running one is.
@@ -170,13 +198,19 @@ int RunChains(const TCliContext& context, Manager& manager, std::vector<TDeviceR
               Outcome outcome, Percent percent) {
   using TThread = std::remove_reference_t<decltype(manager[0])>;
   manager.StopAll();
+  TLinkEnded linkEnded;
+  auto prepareLink = [&](TDeviceRun& run) {
+    TThread& thread = prepare(manager, run);
+    thread.FOnEnded = [&linkEnded] { linkEnded.Notify(); };
+    return &thread;
+  };
   std::vector<TThread*> current;
-  for (TDeviceRun& run : runs) current.push_back(&prepare(manager, run));
+  for (TDeviceRun& run : runs) current.push_back(prepareLink(run));
   manager.StartAll();
   TProgressBars bars;
   bool allEnded = runs.empty();
   while (!allEnded) {
-    std::this_thread::sleep_for(kResPollInterval);
+    linkEnded.Wait(kResPollInterval);
     allEnded = true;
     std::vector<std::pair<std::string, int>> progress;
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -189,7 +223,7 @@ int RunChains(const TCliContext& context, Manager& manager, std::vector<TDeviceR
         manager.Remove(*current[i]);
         run.Ended = result.EndsChain() || ++run.Link == run.Tables.size();
         if (!run.Ended) {
-          current[i] = &prepare(manager, run);
+          current[i] = prepareLink(run);
           current[i]->Start();
         }
       }
@@ -291,6 +325,8 @@ std::vector<std::string> UpgradeAddresses(const TUpgradeOptions& options) {
 int Upgrade(TCliContext& context, const TUpgradeOptions& options) {
   // Read once: the bytes checked are the bytes sent, even if the file is replaced meanwhile.
   std::shared_ptr<const TFirmPackage> package = LoadFirmPackage(options.Package);
+  if (package && package->TooLarge)
+    throw TBadInput(options.Package + ": " + LangText(langkey::DM_ERR_Upgrade_FirmTooLarge));
   TFirmwareCheck check = package ? CheckFirmwareBytes(package->Data) : CheckFirmwarePackage(options.Package);
   if (!check.Valid)
     throw TBadInput(options.Package + ": " + LangText(langkey::DM_ERR_BadFirmware) + " " + check.Problem);

@@ -1,10 +1,7 @@
-// kv-zerevur: the desktop program. Start-up order: folders, application object and look, language,
-// main window (which starts the transfer log and loads the device library), then the event loop.
-//
-// A project file named on the command line is opened at start. The hidden option --screenshot FILE
-// saves a picture of the main window once it is shown and ends the program (used for the documentation).
+// kv-zerevur: the desktop program. Start-up order: folders, application object and look, language, the
+// start options (app/StartOptions.h) with the bind address, main window (which starts the transfer log
+// and loads the device library), then the event loop.
 
-#include <QCommandLineParser>
 #include <QTimer>
 
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "app/Application.h"
 #include "app/DMMainFormUnit.h"
 #include "app/DeviceLibrary.h"
+#include "app/StartOptions.h"
 #include "common/AppPath.h"
 #include "lang/AppLanguageUnit.h"
 
@@ -35,22 +33,22 @@ int main(int argc, char** argv) {
   InitAppPath(kvz::ExecutableFolder() / std::filesystem::path(argv[0]).filename());
   TApplication app(argc, argv);
   ApplyAppStyle(app);
-  kvz::StartLanguage(AppPath().ExeDir, AppPath().ExeFile.stem().string());
+  const std::string baseName = AppPath().ExeFile.stem().string();
+  kvz::StartLanguage(AppPath().ExeDir, baseName);
   QApplication::setApplicationName(QString::fromStdString(kvz::AppLanguage().ApplicationTitle()));
 
-  QCommandLineParser parser;
-  parser.addPositionalArgument("project", "Project file to open");
-  QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and end", "FILE");
-  screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOption(screenshot);
-  parser.addHelpOption();
-  parser.process(app);
+  const TStartOptions options = ReadStartOptions(
+      QApplication::arguments(), kvz::TAppSettings::Load(kvz::SettingsFilePath(AppPath().ExeDir, baseName)));
+  // A program that cannot run where it was told to does not start on some other address.
+  kvz::discovery::TSearchConfig search;
+  if (!RunAction([&] { ApplyBindAddress(options.BindAddress, search); })) return 1;
 
   TDM_MainForm form;
+  form.SetSearchConfig(search);
   // Without its catalogues the program cannot describe any device: it says which file is wrong and ends.
   if (!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); })) return 1;
   form.show();
-  if (!parser.positionalArguments().isEmpty()) form.OpenProjectFile(parser.positionalArguments().first());
-  if (parser.isSet(screenshot)) TakeScreenshot(form, parser.value(screenshot));
+  if (!options.ProjectFile.isEmpty()) form.OpenProjectFile(options.ProjectFile);
+  if (!options.ScreenshotFile.isEmpty()) TakeScreenshot(form, options.ScreenshotFile);
   return QApplication::exec();
 }

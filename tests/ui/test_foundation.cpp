@@ -1,13 +1,21 @@
-// Folders, the message helpers' way of ending an action, and the tab memory of pages.
+// Folders, start options and the bind address, the message helpers' way of ending an action, calls
+// handed to the GUI thread, and the tab memory of pages.
 
+#include <QFile>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <stdexcept>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "app/AppPath.h"
-#include "app/PagePos.h"
+#include "app/QueuedCall.h"
+#include "app/StartOptions.h"
+#include "net/UDPCmdTransfer.h"
+#include "net/UdpSocket.h"
+#include "views/PagePos.h"
 
 using namespace kvz::ui;
 
@@ -16,9 +24,16 @@ class TestFoundation : public QObject {
  private slots:
   void appFolders_data();
   void appFolders();
+  void bindAddressFromCommandLineOrSettings_data();
+  void bindAddressFromCommandLineOrSettings();
+  void bindAddressBindsEnginesAndDiscovery();
+  void badBindAddressIsRefusedAndAppliesNothing_data();
+  void badBindAddressIsRefusedAndAppliesNothing();
   void showErrorEndsTheActionSilently();
   void otherErrorsAreShownWithTheirText();
   void errorsInEventDispatchDoNotEndTheProgram();
+  void queuedCallsRunOnTheGuiThreadInOrder();
+  void queuedCallIsDroppedWhenItsReceiverIsGone();
   void pageMemoryReplacesAndMatchesExactly();
   void pageWithTabsReopensOnItsLastTab();
 };
@@ -47,6 +62,75 @@ void TestFoundation::appFolders() {
   QCOMPARE(paths.AppDir, std::filesystem::path(appDir.toStdString()));
   QCOMPARE(paths.LibDir, std::filesystem::path(appDir.toStdString()) / "Lib");
   QCOMPARE(paths.ProjectDir, std::filesystem::path(appDir.toStdString()) / "Project");
+}
+
+void TestFoundation::bindAddressFromCommandLineOrSettings_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("settingsLine");
+  QTest::addColumn<QString>("bind");
+  QTest::newRow("neither") << QStringList{"kv-zerevur"} << ""
+                           << "";
+  QTest::newRow("settings file") << QStringList{"kv-zerevur"} << "BindAddress=127.0.0.1"
+                                 << "127.0.0.1";
+  QTest::newRow("command line") << QStringList{"kv-zerevur", "--bind", "127.0.0.2"} << "Language=ENU"
+                                << "127.0.0.2";
+  QTest::newRow("command line wins") << QStringList{"kv-zerevur", "--bind=127.0.0.2", "Site.pf"}
+                                     << "bindaddress=127.0.0.1"
+                                     << "127.0.0.2";
+}
+
+void TestFoundation::bindAddressFromCommandLineOrSettings() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, settingsLine);
+  QFETCH(QString, bind);
+  test::TTestInstallation installation;
+  QFile file(installation.BinDir() + "/kv-zerevur.ini");
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(settingsLine.toUtf8() + "\r\n");
+  file.close();
+  const TStartOptions options = ReadStartOptions(
+      arguments,
+      kvz::TAppSettings::Load(kvz::SettingsFilePath(installation.BinDir().toStdString(), "kv-zerevur")));
+  QCOMPARE(QString::fromStdString(options.BindAddress), bind);
+  QCOMPARE(options.ProjectFile, arguments.contains("Site.pf") ? QString("Site.pf") : QString());
+}
+
+void TestFoundation::bindAddressBindsEnginesAndDiscovery() {
+  test::TScriptedUser user;
+  kvz::discovery::TSearchConfig search;
+  QVERIFY(RunAction([&] { ApplyBindAddress("127.0.0.1", search); }));
+  QCOMPARE(search.BindAddress, std::optional<uint32_t>(0x7F000001));
+
+  // An engine made now holds its port on 127.0.0.1 alone: another local address may still take the port.
+  kvz::net::TUdpSocket probe;
+  QVERIFY(probe.Open() && probe.Bind(0x7F000001, 0));
+  const uint16_t port = probe.LocalPort();
+  probe.Close();
+  QVERIFY(kvz::net::TransferManager().GetTransfer(port) != nullptr);
+  QVERIFY(!kvz::net::CanBindPort(0x7F000001, port));
+  QVERIFY(kvz::net::CanBindPort(0x7F000002, port));
+  QVERIFY(user.Messages.empty());
+}
+
+void TestFoundation::badBindAddressIsRefusedAndAppliesNothing_data() {
+  QTest::addColumn<QString>("address");
+  QTest::newRow("not an address") << "intercom.local";
+  QTest::newRow("octet out of range") << "127.0.0.300";
+  QTest::newRow("broadcast") << "255.255.255.255";
+  QTest::newRow("not on this machine") << "192.0.2.1";
+}
+
+void TestFoundation::badBindAddressIsRefusedAndAppliesNothing() {
+  QFETCH(QString, address);
+  test::TScriptedUser user;
+  const uint32_t enginesBefore = kvz::net::TransferManager().BindAddress();
+  kvz::discovery::TSearchConfig search;
+  QVERIFY(!RunAction([&] { ApplyBindAddress(address.toStdString(), search); }));
+  QCOMPARE(user.Messages.size(), size_t(1));
+  QCOMPARE(user.Messages[0].Kind, TMsgKind::Error);
+  QVERIFY2(user.Messages[0].Text.endsWith(" " + address), qPrintable(user.Messages[0].Text));
+  QCOMPARE(kvz::net::TransferManager().BindAddress(), enginesBefore);
+  QVERIFY(!search.BindAddress.has_value());
 }
 
 void TestFoundation::showErrorEndsTheActionSilently() {
@@ -79,6 +163,36 @@ void TestFoundation::errorsInEventDispatchDoNotEndTheProgram() {
   QTimer::singleShot(0, [&] { after = true; });
   QTRY_VERIFY(after);
   QCOMPARE(user.MessageTexts(), (QStringList{"first", "second"}));
+}
+
+void TestFoundation::queuedCallsRunOnTheGuiThreadInOrder() {
+  QObject receiver;
+  std::vector<int> order;
+  std::vector<QThread*> threads;
+  std::thread core([&] {
+    for (int i = 1; i <= 3; ++i)
+      QueueOnObject(&receiver, [&order, &threads, i] {
+        order.push_back(i);
+        threads.push_back(QThread::currentThread());
+      });
+  });
+  core.join();
+  QVERIFY(order.empty());  // nothing runs on the calling thread
+  QTRY_COMPARE(order, (std::vector<int>{1, 2, 3}));
+  for (QThread* thread : threads) QCOMPARE(thread, receiver.thread());
+}
+
+void TestFoundation::queuedCallIsDroppedWhenItsReceiverIsGone() {
+  auto receiver = std::make_unique<QObject>();
+  bool ran = false;
+  bool witness = false;
+  std::thread core([&] { QueueOnObject(receiver.get(), [&ran] { ran = true; }); });
+  core.join();
+  receiver.reset();
+  QObject other;
+  QueueOnObject(&other, [&witness] { witness = true; });
+  QTRY_VERIFY(witness);  // the event loop went past the dropped call
+  QVERIFY(!ran);
 }
 
 void TestFoundation::pageMemoryReplacesAndMatchesExactly() {

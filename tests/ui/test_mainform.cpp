@@ -13,11 +13,11 @@
 #include "app/DMMainFormUnit.h"
 #include "app/DeviceLibrary.h"
 #include "common/FileUtil.h"
+#include "forms/project/ProjectPropertyForm.h"
 #include "lang/AppLanguageUnit.h"
 #include "net/LogUnit.h"
 #include "net/UdpSocket.h"
 #include "project/ProjectPlan.h"
-#include "views/project/ProjectPropertyForm.h"
 
 using namespace kvz;
 using namespace kvz::ui;

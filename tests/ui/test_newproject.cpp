@@ -7,7 +7,7 @@
 #include <QSpinBox>
 
 #include "UiTestSupport.h"
-#include "views/project/ProjectPropertyForm.h"
+#include "forms/project/ProjectPropertyForm.h"
 
 using namespace kvz;
 using namespace kvz::ui;

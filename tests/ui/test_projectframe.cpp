@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "UiTestSupport.h"
+#include "views/PageTable.h"
 #include "views/project/ProjectContentFrame.h"
 #include "views/project/ProjectViewFrame.h"
 
@@ -122,6 +123,7 @@ class TestProjectFrame : public QObject {
   void addedItemsTakeTheirSortedPlace();
   void deletingADoorStationTakesItsVideoAway();
   void itemsShowTheirPages();
+  void pageTableDecidesWhatEachItemShows();
   void viewSwitchRebuildsOnlyOnChange();
   void propertyTabWritesBackWhenLeft();
   void nameListImportMarksTheProjectModified();
@@ -293,6 +295,47 @@ void TestProjectFrame::itemsShowTheirPages() {
   QVERIFY(qobject_cast<TProjectContentFrame*>(f.Frame.ContentFrame()) != nullptr);
 }
 
+// A page that keeps what it was made for.
+class TSubjectPage : public TBaseContentFrame {
+ public:
+  explicit TSubjectPage(const TPageSubject& subject) : Subject(subject) {}
+  TPageSubject Subject;
+};
+
+void TestProjectFrame::pageTableDecidesWhatEachItemShows() {
+  TFrameFixture f(pvtIP);
+  const auto subjectPage = [](const TPageSubject& subject) {
+    return std::make_unique<TSubjectPage>(subject);
+  };
+  const TPageTable pages{{titDSGroup, subjectPage}, {titDS, subjectPage}};
+  f.Frame.SetPageTable(pages);
+  QTreeWidgetItem* node = f.Frame.ProjectTree()->topLevelItem(0)->child(1);  // door-station node 2
+  TIPNode* nodeTwo = f.Project().IPNodes.GetNodeByID("N2");
+  QVERIFY(nodeTwo != nullptr);
+
+  // A group's page gets the list and the node it belongs to; a device's page the device and the node.
+  f.Frame.ProjectTree()->setCurrentItem(node->child(0));
+  auto* page = dynamic_cast<TSubjectPage*>(f.Frame.ContentFrame());
+  QVERIFY(page != nullptr);
+  QCOMPARE(page->Subject.ItemType, titDSGroup);
+  QVERIFY(std::get<TDeviceNodes*>(page->RefObj()) == nodeTwo->DSNodes());
+  QCOMPARE(page->Subject.IPNode, nodeTwo);
+  QCOMPARE(page->Project(), &f.Project());
+  QCOMPARE(page->ProjectFrame(), &f.Frame);
+
+  f.Frame.ProjectTree()->setCurrentItem(node->child(0)->child(1));
+  page = dynamic_cast<TSubjectPage*>(f.Frame.ContentFrame());
+  QVERIFY(page != nullptr);
+  QVERIFY(std::get<TBaseDeviceNode*>(page->RefObj()) == &(*nodeTwo->DSNodes())[1]);
+  QCOMPARE(page->Subject.IPNode, nodeTwo);
+
+  // Kinds without an entry show no page: the IP node itself, and the root of this table.
+  f.Frame.ProjectTree()->setCurrentItem(node);
+  QVERIFY(f.Frame.ContentFrame() == nullptr);
+  f.Select("Site");
+  QVERIFY(f.Frame.ContentFrame() == nullptr);
+}
+
 void TestProjectFrame::viewSwitchRebuildsOnlyOnChange() {
   TFrameFixture f(pvtIP);
   f.Select("7(10.0.0.7)");
@@ -382,7 +425,7 @@ void TestProjectFrame::projectPageReopensOnItsLastTab() {
   TFrameFixture f(pvtIP);
   auto* tabs = f.Frame.ContentFrame()->findChild<QTabWidget*>("PageControl");
   QCOMPARE(tabs->currentWidget()->objectName(), QString("Page_Property"));
-  tabs->setCurrentIndex(1);
+  tabs->setCurrentWidget(tabs->findChild<QWidget*>("Page_Utility"));
   f.Select("1(10.0.0.1)");
   f.Select("Site");
   tabs = f.Frame.ContentFrame()->findChild<QTabWidget*>("PageControl");

@@ -22,6 +22,8 @@ struct TSettingKey {
 inline constexpr TSettingKey kLanguageSetting{"Language", ""};
 // The 8-bit code page of device texts, tables and files without a byte-order mark (an iconv name).
 inline constexpr TSettingKey kCodePageSetting{"CodePage", kDefaultCodePage};
+// The one local IPv4 address the desktop program's engines and discovery use; empty means every address.
+inline constexpr TSettingKey kBindAddressSetting{"BindAddress", ""};
 
 // <folder>/<base name>.ini
 std::filesystem::path SettingsFilePath(const std::filesystem::path& folder, std::string_view baseName);

@@ -81,6 +81,7 @@
   TEXT(DM_ERR_InvalidDeviceView, "Invalid device view file!")                                        \
   TEXT(DM_ERR_CANT_OPEN_RES_PORT, "Can't open resource transfer port!")                              \
   TEXT(DM_ERR_CANT_OPEN_UDP_PORT, "Can't open UDP transfer port!")                                   \
+  TEXT(DM_ERR_BindAddress, "Not a local IPv4 address, the program cannot run on it:")                \
   TEXT(DM_ERR_BuildingName_Exist, "This building name alread exists!")                               \
   TEXT(DM_ERR_BuildingNo_Exist, "This building No. alread exists!")                                  \
   TEXT(DM_ERR_QuerySelFirmware, "Please select firmware file!")                                      \
@@ -119,6 +120,9 @@
   TEXT(DM_ERR_Upgrade_DevOffline, "Device offline")                                                  \
   TEXT(DM_ERR_Upgrade_InvalideDevType, "Invalid device type!")                                       \
   TEXT(DM_ERR_Upgrade_FailLoadFirmware, "Failed on load firmware!")                                  \
+  TEXT(DM_ERR_Upgrade_FirmTooLarge, "Firmware package too large (over 64 MiB)!")                      \
+  TEXT(DM_ERR_Upgrade_BusyTooLong, "Upgrade Fail, device busy too long!")                             \
+  TEXT(DM_ERR_WorkerStart, "Cannot start a worker thread:")                                           \
   TEXT(DM_ERR_ResDown_ReqSend, "Request Send Fail!")                                                 \
   TEXT(DM_ERR_ResDown_ReqNoReply, "Request No Reply!")                                               \
   TEXT(DM_ERR_ResDown_ReqFail, "Request Refuse,Code:%d!")                                            \
@@ -250,7 +254,8 @@
   TEXT(DM_Btn_DownloadAllRes, "Download All Resrouces")                                              \
   TEXT(DM_Btn_AddToConfig, "Add to configuration")                                                   \
   TEXT(DM_Btn_ResetToFactory, "Reset to factory")                                                    \
-  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")
+  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                         \
+  TEXT(DM_LABEL_Filter, "Filter")
 
 namespace kvz {
 

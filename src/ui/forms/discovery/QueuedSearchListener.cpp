@@ -1,7 +1,6 @@
 #include "forms/discovery/QueuedSearchListener.h"
 
-#include <QMetaObject>
-#include <QObject>
+#include "app/QueuedCall.h"
 
 namespace kvz::ui {
 
@@ -19,9 +18,8 @@ void TQueuedSearchListener::Listen() {
   if (discovery::TIPNodeSearchThread* search = discovery::NodeSearchThread()) search->SetListener(this);
 }
 
-// A queued call bound to the receiver is discarded when the receiver is destroyed before it runs.
 void TQueuedSearchListener::Queue(std::function<void()> call) {
-  QMetaObject::invokeMethod(FReceiver, std::move(call), Qt::QueuedConnection);
+  QueueOnObject(FReceiver, std::move(call));
 }
 
 void TQueuedSearchListener::OnIPNodeFind(TNetIPNode node) {

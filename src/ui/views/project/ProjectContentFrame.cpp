@@ -8,9 +8,10 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/FileDialogUnit.h"
-#include "app/PagePos.h"
 #include "app/UiText.h"
 #include "common/FileUtil.h"
+#include "views/PagePos.h"
+#include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
 
@@ -48,6 +49,15 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   propertyLayout->addWidget(FPropertyFrame);
   propertyLayout->addStretch();
 
+  Page_IPNode = NewTabPage("Page_IPNode");
+  FIPNodeFrame = new TIPNodeConfigFrame;
+  FIPNodeFrame->SetReports({[this](TIPNode& node) { OnAddIPNode(node); },
+                            [this](TIPNode& node) { OnUpdateIPNode(node); },
+                            [this](const std::string& ID) { OnDeleteIPNode(ID); }});
+  auto* ipNodeLayout = new QVBoxLayout(Page_IPNode);
+  ipNodeLayout->setContentsMargins(0, 0, 0, 0);
+  ipNodeLayout->addWidget(FIPNodeFrame);
+
   Page_Utility = NewTabPage("Page_Utility");
   auto* utilityLayout = new QVBoxLayout(Page_Utility);
   Btn_ExportNameList = NewButton("Btn_ExportNameList", utilityLayout);
@@ -59,6 +69,7 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
           Guarded([this](bool) { Btn_ImportNameListClick(); }));
 
   FPageControl->addTab(Page_Property, QString());
+  FPageControl->addTab(Page_IPNode, QString());
   FPageControl->addTab(Page_Utility, QString());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -76,31 +87,73 @@ TProjectContentFrame::~TProjectContentFrame() {
 
 void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_IPNode), Tx("DM_LABEL_IPNodeConfig"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
   Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
   FPropertyFrame->ApplyLanguage();
+  FIPNodeFrame->ApplyLanguage();
 }
 
 void TProjectContentFrame::SetProject(TProject* project) {
   TBaseContentFrame::SetProject(project);
   FPropertyFrame->SetProjectFrame(FProjectFrame);
   FPropertyFrame->SetProject(project);
+  FIPNodeFrame->SetProject(project);
 }
 
 void TProjectContentFrame::QueryLeave() {
   FPropertyFrame->QueryLeave();
+  FIPNodeFrame->QueryLeave();
+}
+
+void TProjectContentFrame::LeaveTab(int index) {
+  if (index == FPageControl->indexOf(Page_Property)) FPropertyFrame->QueryLeave();
+  if (index == FPageControl->indexOf(Page_IPNode)) FIPNodeFrame->MakePost();
 }
 
 void TProjectContentFrame::TabChanging(int index) {
   // The tab being left finishes its edits; when it refuses, it stays the active tab.
-  const bool left = FActiveTab != FPageControl->indexOf(Page_Property) || RunAction([this] { QueryLeave(); });
-  if (!left) {
+  if (!RunAction([this] { LeaveTab(FActiveTab); })) {
     const QSignalBlocker blocker(FPageControl);
     FPageControl->setCurrentIndex(FActiveTab);
     return;
   }
   FActiveTab = index;
+}
+
+void TProjectContentFrame::SetTableReloadFlags() {
+  FReload_GatewayTable = FReload_RoomTable = FReload_NameList = true;
+}
+
+void TProjectContentFrame::OnAddIPNode(TIPNode& node) {
+  FProjectFrame->OnAddIPNode(node);
+  SetTableReloadFlags();
+}
+
+void TProjectContentFrame::OnUpdateIPNode(TIPNode& node) {
+  FProjectFrame->OnUpdateIPNode(node);
+  SetTableReloadFlags();
+}
+
+void TProjectContentFrame::OnDeleteIPNode(const std::string& ID) {
+  FProjectFrame->OnDeleteIPNode(ID);
+  SetTableReloadFlags();
+}
+
+void TProjectContentFrame::OnAddBuilding(TBuilding& building) {
+  FIPNodeFrame->OnBuildingChange();
+  FProjectFrame->OnAddBuilding(building);
+}
+
+void TProjectContentFrame::OnUpdateBuilding(TBuilding& building) {
+  FIPNodeFrame->OnBuildingChange();
+  FProjectFrame->OnUpdateBuilding(building);
+}
+
+void TProjectContentFrame::OnDeleteBuilding(const std::string& ID) {
+  FIPNodeFrame->OnBuildingChange();
+  FProjectFrame->OnDeleteBuilding(ID);
 }
 
 QString TProjectContentFrame::NameListFolder() const {
@@ -121,7 +174,8 @@ void TProjectContentFrame::Btn_ImportNameListClick() {
       AskFileName({TFileDialogKind::Open, NameListFolder(), kNameListFile, kNameListFilter, QString()});
   if (fileName.isEmpty()) return;
   if (!FProject->ImportNames(fileName.toStdString())) ShowError(fileName + ": not a name list file");
-  // The names are in the model now: the project must be saved, and the tree shows them.
+  // The names are in the model now: the project must be saved, and the tree and the grid show them.
+  FIPNodeFrame->SetProject(FProject);
   FProjectFrame->RefreshCaptions();
   FProjectFrame->ProjectChange();
 }

@@ -7,6 +7,7 @@ class QTabWidget;
 
 namespace kvz::ui {
 
+class TIPNodeConfigFrame;
 class TProjectPropertyFrame;
 
 // The page of the project item: the project's properties and the utilities that work on the whole
@@ -21,21 +22,38 @@ class TProjectContentFrame : public TBaseContentFrame {
   void SetProject(TProject* project) override;
   void QueryLeave() override;
 
+  // The grids of the page report their changes here; the tree follows and the other tabs reload.
+  void OnAddIPNode(TIPNode& node);
+  void OnUpdateIPNode(TIPNode& node);
+  void OnDeleteIPNode(const std::string& ID);
+  void OnAddBuilding(TBuilding& building);
+  void OnUpdateBuilding(TBuilding& building);
+  void OnDeleteBuilding(const std::string& ID);
+
   QTabWidget* PageControl() const { return FPageControl; }
+  TIPNodeConfigFrame* IPNodeFrame() const { return FIPNodeFrame; }
 
  private:
   void TabChanging(int index);
+  void LeaveTab(int index);
+  void SetTableReloadFlags();
   void Btn_ExportNameListClick();
   void Btn_ImportNameListClick();
   QString NameListFolder() const;
 
   QTabWidget* FPageControl = nullptr;
   QWidget* Page_Property = nullptr;
+  QWidget* Page_IPNode = nullptr;
   QWidget* Page_Utility = nullptr;
   TProjectPropertyFrame* FPropertyFrame = nullptr;
+  TIPNodeConfigFrame* FIPNodeFrame = nullptr;
   QPushButton* Btn_ExportNameList = nullptr;
   QPushButton* Btn_ImportNameList = nullptr;
   int FActiveTab = 0;
+  // A table tab reloads its data before it is shown again.
+  bool FReload_GatewayTable = false;
+  bool FReload_RoomTable = false;
+  bool FReload_NameList = false;
 };
 
 }  // namespace kvz::ui

@@ -14,7 +14,7 @@
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
 #include "project/ProjectText.h"
-#include "views/project/ProjectContentFrame.h"
+#include "views/PageTable.h"
 
 namespace kvz::ui {
 
@@ -146,7 +146,7 @@ const TTreeItem& TProjectViewFrame::ItemData(const QTreeWidgetItem* item) {
 
 // ---- TProjectViewFrame ----
 
-TProjectViewFrame::TProjectViewFrame(QWidget* parent) : TBaseProjectFrame(parent) {
+TProjectViewFrame::TProjectViewFrame(QWidget* parent) : TBaseProjectFrame(parent), FPages(&StandardPages()) {
   setObjectName("ProjectViewFrame");
   FProjectTree = new QTreeWidget;
   FProjectTree->setObjectName("ProjectTree");
@@ -522,14 +522,21 @@ void TProjectViewFrame::DestroyPage() {
   delete page;
 }
 
+TPageSubject TProjectViewFrame::SubjectOf(const QTreeWidgetItem* item) {
+  const TTreeItem& data = ItemData(item);
+  TPageSubject subject{data.ItemType, data.RefObj, nullptr};
+  for (const QTreeWidgetItem* up = item; up != nullptr && subject.IPNode == nullptr; up = up->parent())
+    subject.IPNode = RefOf<TIPNode>(up);
+  return subject;
+}
+
 void TProjectViewFrame::ShowPage(QTreeWidgetItem* item) {
   DestroyPage();
   if (item == nullptr) return;
-  const TTreeItem& data = ItemData(item);
-  std::unique_ptr<TBaseContentFrame> page;
-  if (data.ItemType == titProject) page = std::make_unique<TProjectContentFrame>();
+  const TPageSubject subject = SubjectOf(item);
+  std::unique_ptr<TBaseContentFrame> page = FPages->CreatePage(subject);
   if (page == nullptr) return;
-  page->SetRefObj(data.RefObj);
+  page->SetRefObj(subject.RefObj);
   page->SetProjectFrame(this);
   page->SetProject(FProject.get());
   FContentFrame = page.release();

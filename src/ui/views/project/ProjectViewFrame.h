@@ -16,6 +16,9 @@ class QTreeWidgetItem;
 
 namespace kvz::ui {
 
+class TPageTable;
+struct TPageSubject;
+
 enum TProjectViewType { pvtIP = 0, pvtBuilding = 1 };
 
 enum TTreeItemType {
@@ -117,6 +120,8 @@ class TProjectViewFrame : public TBaseProjectFrame {
 
   QTreeWidget* ProjectTree() const { return FProjectTree; }
   TBaseContentFrame* ContentFrame() const { return FContentFrame; }
+  // The pages the tree items show (StandardPages() unless set); the table must outlive the frame.
+  void SetPageTable(const TPageTable& pages) { FPages = &pages; }
   static const TTreeItem& ItemData(const QTreeWidgetItem* item);
 
  protected:
@@ -145,12 +150,14 @@ class TProjectViewFrame : public TBaseProjectFrame {
 
   void TreeCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void ShowPage(QTreeWidgetItem* item);
+  static TPageSubject SubjectOf(const QTreeWidgetItem* item);
   void DestroyPage();
 
   QSplitter* FSplitter = nullptr;
   QTreeWidget* FProjectTree = nullptr;
   QScrollArea* FContentBox = nullptr;
   TBaseContentFrame* FContentFrame = nullptr;
+  const TPageTable* FPages = nullptr;
   QTreeWidgetItem* FUnknownBuildingNode = nullptr;
   bool FInClear = false;
 };

@@ -1,4 +1,4 @@
-#include "views/project/ProjectPropertyForm.h"
+#include "forms/project/ProjectPropertyForm.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "app/PagePos.h"
+#include "views/PagePos.h"
 
 #include <QTabWidget>
 

@@ -1,0 +1,43 @@
+#include "app/StartOptions.h"
+
+#include <QCommandLineParser>
+
+#include <optional>
+
+#include "app/AppMessageUnit.h"
+#include "app/UiText.h"
+#include "common/MyUtilityUnit.h"
+#include "net/UDPCmdTransfer.h"
+
+namespace kvz::ui {
+
+TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings& settings) {
+  QCommandLineParser parser;
+  parser.addPositionalArgument("project", "Project file to open");
+  const QCommandLineOption bind("bind", "Run the UDP engines and discovery on this one local IPv4 address",
+                                "ADDR");
+  QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and end", "FILE");
+  screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({bind, screenshot});
+  parser.addHelpOption();
+  parser.process(arguments);
+
+  TStartOptions options;
+  if (!parser.positionalArguments().isEmpty()) options.ProjectFile = parser.positionalArguments().first();
+  options.ScreenshotFile = parser.value(screenshot);
+  options.BindAddress =
+      parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
+  return options;
+}
+
+void ApplyBindAddress(const std::string& address, discovery::TSearchConfig& search) {
+  if (address.empty()) return;
+  const std::optional<uint32_t> parsed = IsIPv4Text(address) ? ParseIPv4(address) : std::nullopt;
+  // Checked before anything is set, so a refused address leaves no engine or search half bound.
+  if (!parsed || !net::CanBindPort(*parsed, 0))
+    ShowError(Tx("DM_ERR_BindAddress") + " " + QString::fromStdString(address));
+  net::TransferManager().SetBindAddress(*parsed);
+  search.BindAddress = *parsed;
+}
+
+}  // namespace kvz::ui
