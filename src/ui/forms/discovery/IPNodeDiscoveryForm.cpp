@@ -138,7 +138,7 @@ void TIPNodeDiscoveryForm::ApplyLanguage() {
   Btn_Close->setText(Tx("DM_Btn_Close"));
 }
 
-void TIPNodeDiscoveryForm::SetProject(TProject* project, TIPNodeReports reports) {
+void TIPNodeDiscoveryForm::SetProject(TProject* project, TDiscoveryReports reports) {
   FProject = project;
   FReports = std::move(reports);
 }

@@ -25,7 +25,7 @@ class TDBGrid;
 
 // Who is told of each IP node the window adds to the project or changes, so the project is marked
 // modified and the tree follows (the project frame's OnAddIPNode and OnUpdateIPNode).
-struct TIPNodeReports {
+struct TDiscoveryReports {
   std::function<void(TIPNode&)> OnAddIPNode;
   std::function<void(TIPNode&)> OnUpdateIPNode;
 };
@@ -37,7 +37,7 @@ class TIPNodeDiscoveryForm : public TBaseForm {
   ~TIPNodeDiscoveryForm() override;
 
   void ApplyLanguage() override;
-  void SetProject(TProject* project, TIPNodeReports reports = {});
+  void SetProject(TProject* project, TDiscoveryReports reports = {});
 
  protected:
   void done(int result) override;
@@ -79,7 +79,7 @@ class TIPNodeDiscoveryForm : public TBaseForm {
   QTimer* ModifyTimer = nullptr;
 
   TProject* FProject = nullptr;
-  TIPNodeReports FReports;
+  TDiscoveryReports FReports;
   uint32_t FStartTick = 0;
   std::optional<discovery::TNetIPNode> FSetupNode;  // the node-ID change under way
   // The search of all devices takes about 300 ms; it runs beside the GUI thread.
