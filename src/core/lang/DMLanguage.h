@@ -226,6 +226,9 @@
   TEXT(DM_LABEL_DownloadAllRes, "Download all resources")                                            \
   TEXT(DM_LABEL_CanChangeIP, "Can change IP")                                                        \
   TEXT(DM_LABEL_IPNodeDiscovery, "IP Node Discovery")                                                \
+  TEXT(DM_LABEL_InputNewNodeID, "Input New Node ID")                                                 \
+  TEXT(DM_LABEL_NewNodeID, "New Node ID")                                                            \
+  TEXT(DM_LABEL_NewIP, "New IP")                                                                     \
   TEXT(DM_LABEL_DSUniName, "DS(unicode)")                                                            \
   TEXT(DM_LABEL_SelDeviceVersion, "Select Device View")                                              \
   TEXT(DM_LABEL_UnicodeEnable, "Enable Unicode")                                                     \
