@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the picture of the main window shown in the README: builds the desktop program, starts it on a
-# virtual display (Xvfb) with the demo project open, and saves docs/screenshot.png.
+# virtual display (Xvfb) with the demo project open on the project page's IP node tab, and saves
+# docs/screenshot.png.
 #   scripts/screenshot.sh [PROJECT.pf]     (default: examples/Demo.pf)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,5 +15,5 @@ mkdir -p docs
 # The program ends by itself once the picture is saved; the time limit only guards against a window that
 # waits for an answer nobody can give on a virtual display.
 timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" \
-  "$build/bin/kv-zerevur" --screenshot docs/screenshot.png "$project"
+  "$build/bin/kv-zerevur" --screenshot docs/screenshot.png --screenshot-tab Page_IPNode "$project"
 echo "saved docs/screenshot.png"

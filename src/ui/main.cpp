@@ -15,6 +15,7 @@
 #include "app/StartOptions.h"
 #include "common/AppPath.h"
 #include "lang/AppLanguageUnit.h"
+#include "views/PagePos.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
   if (!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); })) return 1;
   ShowLibraryWarnings();
   form.show();
+  // The project page opens on the tab it remembers, so the picture can show any of them.
+  if (!options.ScreenshotTab.isEmpty())
+    PagePosManager().SaveLastPos("TProjectContentFrame", options.ScreenshotTab.toStdString());
   if (!options.ProjectFile.isEmpty()) form.OpenProjectFile(options.ProjectFile);
   if (!options.ScreenshotFile.isEmpty()) TakeScreenshot(form, options.ScreenshotFile);
   return QApplication::exec();

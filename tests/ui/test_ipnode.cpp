@@ -3,9 +3,12 @@
 // own loopback addresses (127.0.81.x): the online check on the utility port, Update IP through the search
 // thread (its "group" is the simulated device's own address here, so no multicast is needed).
 
+#include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -473,12 +476,13 @@ class TestIPNodePage : public QObject {
     assignment.Mask = {255, 255, 255, 0};
     assignment.Gateway = {192, 168, 5, 1};
     TProject* shownWith = nullptr;
+    const TBatchIPWindowOpener realWindow = BatchIPWindowOpener();
     BatchIPWindowOpener() = [&](TProject& project) {
       shownWith = &project;
       return std::optional(assignment);
     };
     Click(*f.Grid, "Btn_BatchIPAssign");
-    BatchIPWindowOpener() = nullptr;
+    BatchIPWindowOpener() = realWindow;
     QCOMPARE(shownWith, &f.Project());
     QCOMPARE(f.User.MessageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (int n = 1; n <= 6; ++n) {
@@ -494,16 +498,38 @@ class TestIPNodePage : public QObject {
     QVERIFY(TreeCaptions(f.Frame.ProjectTree()).startsWith("1(192.168.5.250),2(192.168.5.251)"));
   }
 
+  // The page and the real batch window together: the window's ticks and starting address reach the nodes.
+  void batchWindowFromThePage() {
+    TPageFixture f;
+    f.User.Windows.push_back([](TBaseForm& form) {
+      auto* type = form.findChild<QComboBox*>("Cmb_SelByType");
+      type->setCurrentIndex(type->findData(int(ipntGL)));
+      form.findChild<QPushButton*>("Btn_Select")->click();
+      form.findChild<QSpinBox*>("Edit_IP3")->setValue(9);
+      form.findChild<QSpinBox*>("Edit_IP4")->setValue(20);
+      return int(QDialog::Accepted);
+    });
+    Click(*f.Grid, "Btn_BatchIPAssign");
+    QVERIFY(f.User.Windows.empty());
+    QStringList addresses;
+    for (const TIPNode& node : f.Project().IPNodes)
+      if (node.IPNodeType() == ipntGL) addresses << QString::fromStdString(node.IP);
+    QVERIFY(!addresses.isEmpty());
+    QCOMPARE(addresses.first(), QString("192.168.9.20"));
+    QVERIFY(f.Project().Modifyed);
+  }
+
   void discoveryRefillsTheGrid() {
     TPageFixture f;
-    DiscoveryWindowOpener() = [](TProject& project) {
+    const TDiscoveryWindowOpener realWindow = DiscoveryWindowOpener();
+    DiscoveryWindowOpener() = [](TProject& project, const TDiscoveryReports&) {
       auto node = std::make_unique<TIPNode>();
       node->ID = "N30";
       node->NodeID = 30;
       project.IPNodes.SortAdd(std::move(node));
     };
     Click(*f.Grid, "Btn_Discovery");
-    DiscoveryWindowOpener() = nullptr;
+    DiscoveryWindowOpener() = realWindow;
     QCOMPARE(f.Grid->DataSet().RecordCount(), 5);
     QCOMPARE(Shown(*f.Grid, "N30", "NodeID"), QString("30"));
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace kvz {
@@ -23,6 +24,19 @@ enum class TFieldKind {
 
 // One column of a record set: its key, its title in messages and grid headers, and its settings.
 struct TMyField {
+  TMyField() = default;
+  TMyField(std::string fieldName, TFieldKind kind, int size = 0)
+      : FieldName(std::move(fieldName)), Kind(kind), Size(size) {}
+  // The settings pages change, for field lists written as one expression.
+  TMyField& Required() {
+    AllowEmpty = false;
+    return *this;
+  }
+  TMyField& Locked() {
+    ReadOnly = true;
+    return *this;
+  }
+
   std::string FieldName;
   TFieldKind Kind = TFieldKind::fkWideString;
   // Limits typing only: a value taken from the model is held whole (a node ID 12345 in a 4-character

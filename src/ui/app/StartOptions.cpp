@@ -18,13 +18,16 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
                                 "ADDR");
   QCommandLineOption screenshot("screenshot", "Save a picture of the main window to FILE and end", "FILE");
   screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({bind, screenshot});
+  QCommandLineOption screenshotTab("screenshot-tab", "Open the project page on this tab", "NAME");
+  screenshotTab.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({bind, screenshot, screenshotTab});
   parser.addHelpOption();
   parser.process(arguments);
 
   TStartOptions options;
   if (!parser.positionalArguments().isEmpty()) options.ProjectFile = parser.positionalArguments().first();
   options.ScreenshotFile = parser.value(screenshot);
+  options.ScreenshotTab = parser.value(screenshotTab);
   options.BindAddress =
       parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
   return options;

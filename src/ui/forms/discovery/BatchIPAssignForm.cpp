@@ -12,40 +12,39 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
+#include <map>
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
-#include "forms/discovery/FormParts.h"
+#include "app/WidgetParts.h"
 #include "grid/DBGrid.h"
 
 namespace kvz::ui {
 
 namespace {
 
-constexpr int kLastHost = 254;
 constexpr int32_t kNewIPFree = 0;
 constexpr int32_t kNewIPTaken = 1;
 
 std::vector<TMyField> NodeFields() {
-  return {TickField("Selected"),
-          ReadOnlyField("NodeID", TFieldKind::fkInteger, 4),
-          ReadOnlyField("NodeName", TFieldKind::fkWideString, 100),
-          ReadOnlyField("NodeType", TFieldKind::fkInteger),
-          ReadOnlyField("IP", TFieldKind::fkString, 15),
-          ReadOnlyField("Mask", TFieldKind::fkString, 15),
-          ReadOnlyField("Gateway", TFieldKind::fkString, 15),
-          ReadOnlyField("Building", TFieldKind::fkString, 32),
-          ReadOnlyField("ID", TFieldKind::fkString, 32),
-          ReadOnlyField("Input", TFieldKind::fkString, 10),
-          ReadOnlyField("State", TFieldKind::fkInteger),
-          ReadOnlyField("MacAddr", TFieldKind::fkString, 12),
-          ReadOnlyField("Brief", TFieldKind::fkWideString, 100),
-          ReadOnlyField("ViewID", TFieldKind::fkString, 32),
-          ReadOnlyField("ExtendMode", TFieldKind::fkPlainInteger),
-          ReadOnlyField("MFGSN", TFieldKind::fkString, 12),
-          ReadOnlyField("NewIP", TFieldKind::fkString, 15),
-          ReadOnlyField("NewIPState", TFieldKind::fkInteger)};
+  return {TMyField("Selected", TFieldKind::fkBoolean),
+          TMyField("NodeID", TFieldKind::fkInteger, 4).Locked(),
+          TMyField("NodeName", TFieldKind::fkWideString, 100).Locked(),
+          TMyField("NodeType", TFieldKind::fkInteger).Locked(),
+          TMyField("IP", TFieldKind::fkString, 15).Locked(),
+          TMyField("Mask", TFieldKind::fkString, 15).Locked(),
+          TMyField("Gateway", TFieldKind::fkString, 15).Locked(),
+          TMyField("Building", TFieldKind::fkString, 32).Locked(),
+          TMyField("ID", TFieldKind::fkString, 32).Locked(),
+          TMyField("Input", TFieldKind::fkString, 10).Locked(),
+          TMyField("State", TFieldKind::fkInteger).Locked(),
+          TMyField("MacAddr", TFieldKind::fkString, 12).Locked(),
+          TMyField("Brief", TFieldKind::fkWideString, 100).Locked(),
+          TMyField("ViewID", TFieldKind::fkString, 32).Locked(),
+          TMyField("ExtendMode", TFieldKind::fkPlainInteger).Locked(),
+          TMyField("MFGSN", TFieldKind::fkString, 12).Locked(),
+          TMyField("NewIP", TFieldKind::fkString, 15).Locked(),
+          TMyField("NewIPState", TFieldKind::fkInteger).Locked()};
 }
 
 // The node types in the order of the type choice, with their names.
@@ -89,10 +88,10 @@ TBatchIPAssignForm::TBatchIPAssignForm(QWidget* parent) : TBaseForm(parent) {
   byType->addWidget(Btn_UnSelect);
   byType->addStretch();
 
-  Edit_IP1 = NewSpin("Edit_IP1", 0, kLastHost, 192);
-  Edit_IP2 = NewSpin("Edit_IP2", 0, kLastHost, 168);
-  Edit_IP3 = NewSpin("Edit_IP3", 0, kLastHost, 243);
-  Edit_IP4 = NewSpin("Edit_IP4", 0, kLastHost, 1);
+  Edit_IP1 = NewSpin("Edit_IP1", 0, kBatchLastHost, 192);
+  Edit_IP2 = NewSpin("Edit_IP2", 0, kBatchLastHost, 168);
+  Edit_IP3 = NewSpin("Edit_IP3", 0, kBatchLastHost, 243);
+  Edit_IP4 = NewSpin("Edit_IP4", 0, kBatchLastHost, 1);
   Edit_Mask1 = NewSpin("Edit_Mask1", 0, 255, 255);
   Edit_Mask2 = NewSpin("Edit_Mask2", 0, 255, 255);
   Edit_Mask3 = NewSpin("Edit_Mask3", 0, 255, 255);
@@ -259,24 +258,31 @@ std::string TBatchIPAssignForm::AssignedIP(int k) const {
   return DottedText({Edit_IP1, Edit_IP2, Edit_IP3}) + "." + std::to_string(Edit_IP4->value() + k);
 }
 
-// Only rows that keep their address can collide: the other ticked rows are given new ones.
+TBatchIPAssignment TBatchIPAssignForm::Assignment() const {
+  TBatchIPAssignment assignment;
+  assignment.NodeIDs = SelectedNodeIDs();
+  assignment.Prefix = {Edit_IP1->value(), Edit_IP2->value(), Edit_IP3->value()};
+  assignment.FirstHost = Edit_IP4->value();
+  assignment.Mask = {Edit_Mask1->value(), Edit_Mask2->value(), Edit_Mask3->value(), Edit_Mask4->value()};
+  assignment.Gateway = {Edit_Gateway1->value(), Edit_Gateway2->value(), Edit_Gateway3->value(),
+                        Edit_Gateway4->value()};
+  return assignment;
+}
+
+// Only nodes that keep their address can collide: the other ticked rows are given new ones. A row beyond
+// what the starting address leaves room for gets nothing (OK refuses such a batch).
 void TBatchIPAssignForm::ShowNewAddresses() {
-  if (FShowingAddresses) return;
+  if (FShowingAddresses || FProject == nullptr) return;
   FShowingAddresses = true;
-  const int IPField = MQuery.FieldIndex("IP");
-  std::set<std::string> kept;
+  const std::vector<TBatchAddress> addresses = BatchAddresses(Assignment());
+  std::map<std::string, std::string> newIPs;
+  for (const TBatchAddress& address : addresses) newIPs[address.ID] = address.IP;
   for (int recNo = 0; recNo < MQuery.RecordCount(); ++recNo) {
-    if (!IsSelected(recNo)) kept.insert(ValueAsString(MQuery.RecordValue(recNo, IPField)));
-  }
-  int k = 0;
-  for (int recNo = 0; recNo < MQuery.RecordCount(); ++recNo) {
-    std::string newIP;
-    // A row beyond what the starting address leaves room for gets nothing (OK refuses such a batch).
-    if (IsSelected(recNo) && Edit_IP4->value() + k + 1 <= kLastHost) newIP = AssignedIP(k);
-    k += IsSelected(recNo) ? 1 : 0;
+    const auto found = newIPs.find(ValueAsString(MQuery.RecordValue(recNo, MQuery.FieldIndex("ID"))));
+    const std::string newIP = found != newIPs.end() ? found->second : std::string();
     MQuery.SetRecordValue(recNo, MQuery.FieldIndex("NewIP"), newIP);
-    MQuery.SetRecordValue(recNo, MQuery.FieldIndex("NewIPState"),
-                          !newIP.empty() && kept.contains(newIP) ? kNewIPTaken : kNewIPFree);
+    const bool taken = !newIP.empty() && KeptByOtherNode(*FProject, addresses, newIP);
+    MQuery.SetRecordValue(recNo, MQuery.FieldIndex("NewIPState"), taken ? kNewIPTaken : kNewIPFree);
   }
   FShowingAddresses = false;
 }
@@ -295,7 +301,7 @@ void TBatchIPAssignForm::Btn_SelectClick(bool selected) {
 void TBatchIPAssignForm::Btn_OKClick() {
   const int count = SelectedCount();
   if (count == 0) ShowError(Tx("DM_TIP_SelectNode"));
-  if (Edit_IP4->value() + count > kLastHost) ShowError(Tx("DM_ERR_NoEnoughIP"));
+  if (Edit_IP4->value() + count > kBatchLastHost) ShowError(Tx("DM_ERR_NoEnoughIP"));
   ShowNewAddresses();
   for (int recNo = 0; recNo < MQuery.RecordCount(); ++recNo) {
     if (ValueAsInteger(MQuery.RecordValue(recNo, MQuery.FieldIndex("NewIPState"))) == kNewIPTaken)

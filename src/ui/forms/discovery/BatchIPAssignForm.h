@@ -9,6 +9,7 @@
 
 #include "app/BaseFormUnit.h"
 #include "dataset/MyADODB.h"
+#include "forms/discovery/BatchIPAssignment.h"
 #include "project/ProjectData.h"
 
 class QComboBox;
@@ -38,6 +39,8 @@ class TBatchIPAssignForm : public TBaseForm {
   std::string Gateway() const;
   // The address of the k-th ticked row (k from 0): the starting address with k added to its last number.
   std::string AssignedIP(int k) const;
+  // The ticked rows with the twelve number fields, as the IP node page applies them.
+  TBatchIPAssignment Assignment() const;
 
  private:
   void Btn_SelectClick(bool selected);
@@ -46,8 +49,6 @@ class TBatchIPAssignForm : public TBaseForm {
   void AppendNodeRow(const TIPNode& node);
   // Writes into each row the address it will get and whether another node already has it.
   void ShowNewAddresses();
-  // True when `IP` is the present address of a row that keeps it (a row not ticked).
-  bool HeldByUntickedRow(const std::string& IP) const;
   int SelectedCount() const;
   bool IsSelected(int recNo) const;
 

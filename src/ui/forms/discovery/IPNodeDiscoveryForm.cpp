@@ -10,10 +10,10 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "app/WidgetParts.h"
 #include "common/MyUtilityUnit.h"
 #include "common/ObjectID.h"
 #include "discovery/IPNodeSearch.h"
-#include "forms/discovery/FormParts.h"
 #include "forms/discovery/NewNodeIDForm.h"
 #include "grid/DBGrid.h"
 #include "net/LogUnit.h"
@@ -35,18 +35,18 @@ constexpr int32_t kStateDone = 1;
 constexpr int32_t kStateChanging = 2;
 
 std::vector<TMyField> FoundNodeFields() {
-  return {TickField("Select"),
-          ReadOnlyField("Added", TFieldKind::fkBoolean),
-          ReadOnlyField("NodeID", TFieldKind::fkInteger),
-          ReadOnlyField("IP", TFieldKind::fkString, 15),
-          ReadOnlyField("NetMask", TFieldKind::fkString, 15),
-          ReadOnlyField("Gateway", TFieldKind::fkString, 15),
-          ReadOnlyField("MFgSN", TFieldKind::fkString, 12),
-          ReadOnlyField("DeviceType", TFieldKind::fkString, 18),
-          ReadOnlyField("MacAddr", TFieldKind::fkString, 12),
-          ReadOnlyField("CanChangeIP", TFieldKind::fkBoolean),
-          ReadOnlyField("State", TFieldKind::fkInteger),
-          ReadOnlyField("oldip", TFieldKind::fkString, 15)};
+  return {TMyField("Select", TFieldKind::fkBoolean),
+          TMyField("Added", TFieldKind::fkBoolean).Locked(),
+          TMyField("NodeID", TFieldKind::fkInteger).Locked(),
+          TMyField("IP", TFieldKind::fkString, 15).Locked(),
+          TMyField("NetMask", TFieldKind::fkString, 15).Locked(),
+          TMyField("Gateway", TFieldKind::fkString, 15).Locked(),
+          TMyField("MFgSN", TFieldKind::fkString, 12).Locked(),
+          TMyField("DeviceType", TFieldKind::fkString, 18).Locked(),
+          TMyField("MacAddr", TFieldKind::fkString, 12).Locked(),
+          TMyField("CanChangeIP", TFieldKind::fkBoolean).Locked(),
+          TMyField("State", TFieldKind::fkInteger).Locked(),
+          TMyField("oldip", TFieldKind::fkString, 15).Locked()};
 }
 
 QTimer* NewTimer(QObject* parent, const char* name) {

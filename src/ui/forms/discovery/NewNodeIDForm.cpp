@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/UiText.h"
-#include "forms/discovery/FormParts.h"
+#include "app/WidgetParts.h"
 
 namespace kvz::ui {
 

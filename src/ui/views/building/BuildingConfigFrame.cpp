@@ -7,38 +7,19 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "app/WidgetParts.h"
 #include "common/ObjectID.h"
 #include "grid/DBGrid.h"
 #include "views/project/ProjectContentFrame.h"
 
 namespace kvz::ui {
 
-namespace {
-
-TMyField BuildingField(std::string name, TFieldKind kind, int size, bool allowEmpty = true) {
-  TMyField field;
-  field.FieldName = std::move(name);
-  field.Kind = kind;
-  field.Size = size;
-  field.AllowEmpty = allowEmpty;
-  return field;
-}
-
-QPushButton* NewButton(const char* name, QLayout* layout) {
-  auto* button = new QPushButton;
-  button->setObjectName(name);
-  layout->addWidget(button);
-  return button;
-}
-
-}  // namespace
-
 TBuildingConfigFrame::TBuildingConfigFrame(QWidget* parent) : TBaseFrame(parent) {
   setObjectName("BuildingConfigFrame");
-  MQuery.CreateDataSet({BuildingField("ID", TFieldKind::fkString, 32),
-                        BuildingField("BuildingNo", TFieldKind::fkWideString, 10, false),
-                        BuildingField("BuildingName", TFieldKind::fkWideString, 128, false),
-                        BuildingField("Brief", TFieldKind::fkWideString, 200)});
+  MQuery.CreateDataSet({TMyField("ID", TFieldKind::fkString, 32),
+                        TMyField("BuildingNo", TFieldKind::fkWideString, 10).Required(),
+                        TMyField("BuildingName", TFieldKind::fkWideString, 128).Required(),
+                        TMyField("Brief", TFieldKind::fkWideString, 200)});
   MQuery.BeforePost = [this] { MQueryBeforePost(); };
   MQuery.AfterPost = [this] { MQueryAfterPost(); };
   MQuery.AfterDelete = [this] { MQueryAfterDelete(); };

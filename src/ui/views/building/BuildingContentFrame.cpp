@@ -6,6 +6,7 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "app/WidgetParts.h"
 #include "views/PagePos.h"
 #include "views/building/BuildingDeviceListFrame.h"
 #include "views/ipnode/IPNodeConfig_BuildingFrame.h"
@@ -16,15 +17,6 @@ namespace kvz::ui {
 namespace {
 
 const char* const kClassName = "TBuildingContentFrame";
-
-QWidget* NewTabPage(const char* name, QWidget* content) {
-  auto* page = new QWidget;
-  page->setObjectName(name);
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content);
-  return page;
-}
 
 }  // namespace
 

@@ -26,25 +26,17 @@ namespace {
 // monitors as their number itself.
 constexpr int kStationAddrOffset = 319;
 
-TMyField ListField(std::string name, TFieldKind kind, int size, bool readOnly = false) {
-  TMyField field;
-  field.FieldName = std::move(name);
-  field.Kind = kind;
-  field.Size = size;
-  field.ReadOnly = readOnly;
-  return field;
-}
-
 std::vector<TMyField> ListFields(bool hasUniName) {
-  std::vector<TMyField> fields{
-      ListField("ID", TFieldKind::fkString, 32), ListField("NodeID", TFieldKind::fkString, 0, true),
-      ListField("IP", TFieldKind::fkString, 32, true), ListField("Address", TFieldKind::fkString, 15, true),
-      ListField("Name", TFieldKind::fkWideString, 100)};
-  if (hasUniName) fields.push_back(ListField("Uni_Name", TFieldKind::fkWideString, 0));
+  std::vector<TMyField> fields{TMyField("ID", TFieldKind::fkString, 32),
+                               TMyField("NodeID", TFieldKind::fkString).Locked(),
+                               TMyField("IP", TFieldKind::fkString, 32).Locked(),
+                               TMyField("Address", TFieldKind::fkString, 15).Locked(),
+                               TMyField("Name", TFieldKind::fkWideString, 100)};
+  if (hasUniName) fields.push_back(TMyField("Uni_Name", TFieldKind::fkWideString));
   for (TMyField field :
-       {ListField("ViewID", TFieldKind::fkString, 32), ListField("Input", TFieldKind::fkString, 10),
-        ListField("State", TFieldKind::fkInteger, 0, true), ListField("Brief", TFieldKind::fkWideString, 200),
-        ListField("NodeType", TFieldKind::fkString, 10), ListField("IPNodeID", TFieldKind::fkString, 32)})
+       {TMyField("ViewID", TFieldKind::fkString, 32), TMyField("Input", TFieldKind::fkString, 10),
+        TMyField("State", TFieldKind::fkInteger).Locked(), TMyField("Brief", TFieldKind::fkWideString, 200),
+        TMyField("NodeType", TFieldKind::fkString, 10), TMyField("IPNodeID", TFieldKind::fkString, 32)})
     fields.push_back(std::move(field));
   return fields;
 }

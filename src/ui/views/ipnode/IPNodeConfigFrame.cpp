@@ -1,22 +1,23 @@
 #include "views/ipnode/IPNodeConfigFrame.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "app/WidgetParts.h"
 #include "discovery/IPNodeSearch.h"
-#include "views/ipnode/IPNodeBatch.h"
 
 namespace kvz::ui {
 
 TIPNodeConfigFrame::TIPNodeConfigFrame(QWidget* parent)
     : TIPNodeGridFrame(TIPNodeGridVariant::Project, parent) {
   setObjectName("IPNodeConfigFrame");
-  Btn_Discovery = NewButton("Btn_Discovery");
-  Btn_UpdateIP = NewButton("Btn_UpdateIP");
-  Btn_BatchIPAssign = NewButton("Btn_BatchIPAssign");
-  Btn_SelAll = NewButton("Btn_SelAll");
-  Btn_UnSelAll = NewButton("Btn_UnSelAll");
+  Btn_Discovery = NewButton("Btn_Discovery", FButtonPanel);
+  Btn_UpdateIP = NewButton("Btn_UpdateIP", FButtonPanel);
+  Btn_BatchIPAssign = NewButton("Btn_BatchIPAssign", FButtonPanel);
+  Btn_SelAll = NewButton("Btn_SelAll", FButtonPanel);
+  Btn_UnSelAll = NewButton("Btn_UnSelAll", FButtonPanel);
   connect(Btn_Discovery, &QPushButton::clicked, this, Guarded([this](bool) { Btn_DiscoveryClick(); }));
   connect(Btn_UpdateIP, &QPushButton::clicked, this, Guarded([this](bool) { Btn_UpdateIPClick(); }));
   connect(Btn_BatchIPAssign, &QPushButton::clicked, this,
@@ -113,7 +114,7 @@ void TIPNodeConfigFrame::SetButtonsEnabled(bool enabled) {
 void TIPNodeConfigFrame::Btn_DiscoveryClick() {
   QueryLeave();
   if (FProject == nullptr || !DiscoveryWindowOpener()) return;
-  DiscoveryWindowOpener()(*FProject);
+  DiscoveryWindowOpener()(*FProject, {FReports.OnAddIPNode, FReports.OnUpdateIPNode});
   // The window may have added nodes or changed their settings.
   FillGrid();
 }

@@ -12,6 +12,7 @@
 #include "app/AppMessageUnit.h"
 #include "app/DeviceLibrary.h"
 #include "app/UiText.h"
+#include "app/WidgetParts.h"
 #include "common/ObjectID.h"
 
 namespace kvz::ui {
@@ -47,7 +48,7 @@ class TInternalEdit {
 }  // namespace
 
 TIPNodeGridFrame::TIPNodeGridFrame(TIPNodeGridVariant variant, QWidget* parent)
-    : TBaseFrame(parent), FVariant(variant) {
+    : TBaseContentFrame(parent), FVariant(variant) {
   MQuery.CreateDataSet(IPNodeFields());
   MQuery.OnNewRecord = [this] { MQueryNewRecord(); };
   MQuery.BeforePost = [this] { MQueryBeforePost(); };
@@ -68,10 +69,10 @@ TIPNodeGridFrame::TIPNodeGridFrame(TIPNodeGridVariant variant, QWidget* parent)
   FIndicator->hide();
 
   FButtonPanel = new QHBoxLayout;
-  Btn_Add = NewButton("Btn_Add");
-  Btn_Delete = NewButton("Btn_Delete");
-  Btn_Edit = NewButton("Btn_Edit");
-  Btn_CheckOnline = NewButton("Btn_CheckOnline");
+  Btn_Add = NewButton("Btn_Add", FButtonPanel);
+  Btn_Delete = NewButton("Btn_Delete", FButtonPanel);
+  Btn_Edit = NewButton("Btn_Edit", FButtonPanel);
+  Btn_CheckOnline = NewButton("Btn_CheckOnline", FButtonPanel);
   connect(Btn_Add, &QPushButton::clicked, this, Guarded([this](bool) { Btn_AddClick(); }));
   connect(Btn_Edit, &QPushButton::clicked, this, Guarded([this](bool) { Btn_EditClick(); }));
   connect(Btn_Delete, &QPushButton::clicked, this, Guarded([this](bool) { Btn_DeleteClick(); }));
@@ -97,13 +98,6 @@ TIPNodeGridFrame::TIPNodeGridFrame(TIPNodeGridVariant variant, QWidget* parent)
 TIPNodeGridFrame::~TIPNodeGridFrame() {
   // The grid's model watches the record set: it goes first.
   delete MGrid;
-}
-
-QPushButton* TIPNodeGridFrame::NewButton(const char* name) {
-  auto* button = new QPushButton;
-  button->setObjectName(name);
-  FButtonPanel->addWidget(button);
-  return button;
 }
 
 void TIPNodeGridFrame::ApplyLanguage() {

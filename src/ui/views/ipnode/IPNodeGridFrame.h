@@ -65,7 +65,6 @@ class TIPNodeGridFrame : public TBaseContentFrame {
   virtual void SetButtonsEnabled(bool enabled);
 
   void FillGrid();
-  QPushButton* NewButton(const char* name);
   std::vector<TGridChoice> NodeTypeChoices() const;
   std::vector<TGridChoice> ExtendModeChoices() const;
   std::vector<TGridChoice> StateChoices() const;

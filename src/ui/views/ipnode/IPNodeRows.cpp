@@ -13,15 +13,6 @@ namespace kvz::ui {
 
 namespace {
 
-TMyField Field(std::string name, TFieldKind kind, int size = 0, bool readOnly = false) {
-  TMyField field;
-  field.FieldName = std::move(name);
-  field.Kind = kind;
-  field.Size = size;
-  field.ReadOnly = readOnly;
-  return field;
-}
-
 // Field name and the language key of its label.
 constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
     {"NodeID", "DM_LABEL_NodeID"},
@@ -89,17 +80,17 @@ TDeviceState ModelState(int32_t rowState) {
 std::vector<TMyField> IPNodeFields() {
   using enum TFieldKind;
   return {
-      Field("Selected", fkBoolean),         Field("ID", fkString, 32),
-      Field("NodeID", fkString, 4),         Field("IP", fkString, 15),
-      Field("NodeName", fkWideString, 100), Field("Uni_Name", fkWideString, 100),
-      Field("NodeType", fkInteger),         Field("ViewID", fkString, 32),
-      Field("Building", fkString, 32),      Field("Input", fkString, 10),
-      Field("State", fkInteger, 0, true),   Field("MacAddr", fkString, 12, true),
-      Field("ExtendMode", fkPlainInteger),  Field("Mask", fkString, 20),
-      Field("Gateway", fkString, 20),       Field("MFGSN", fkString, 20, true),
-      Field("sip_server", fkString, 20),    Field("sip_port", fkInteger),
-      Field("sip_username", fkString, 20),  Field("sip_pass", fkString, 20),
-      Field("Brief", fkWideString, 200),
+      TMyField("Selected", fkBoolean),         TMyField("ID", fkString, 32),
+      TMyField("NodeID", fkString, 4),         TMyField("IP", fkString, 15),
+      TMyField("NodeName", fkWideString, 100), TMyField("Uni_Name", fkWideString, 100),
+      TMyField("NodeType", fkInteger),         TMyField("ViewID", fkString, 32),
+      TMyField("Building", fkString, 32),      TMyField("Input", fkString, 10),
+      TMyField("State", fkInteger).Locked(),   TMyField("MacAddr", fkString, 12).Locked(),
+      TMyField("ExtendMode", fkPlainInteger),  TMyField("Mask", fkString, 20),
+      TMyField("Gateway", fkString, 20),       TMyField("MFGSN", fkString, 20).Locked(),
+      TMyField("sip_server", fkString, 20),    TMyField("sip_port", fkInteger),
+      TMyField("sip_username", fkString, 20),  TMyField("sip_pass", fkString, 20),
+      TMyField("Brief", fkWideString, 200),
   };
 }
 

@@ -9,6 +9,7 @@
 #include "app/AppMessageUnit.h"
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
+#include "app/WidgetParts.h"
 #include "common/FileUtil.h"
 #include "views/PagePos.h"
 #include "views/building/BuildingConfigFrame.h"
@@ -23,19 +24,6 @@ namespace {
 const char* const kClassName = "TProjectContentFrame";
 const QString kNameListFilter = "csv file|*.csv|all file|*.*";
 const QString kNameListFile = "NameList.csv";
-
-QWidget* NewTabPage(const char* name) {
-  auto* page = new QWidget;
-  page->setObjectName(name);
-  return page;
-}
-
-QPushButton* NewButton(const char* name, QLayout* layout) {
-  auto* button = new QPushButton;
-  button->setObjectName(name);
-  layout->addWidget(button);
-  return button;
-}
 
 }  // namespace
 

@@ -1,30 +1,28 @@
-#include "forms/discovery/FormParts.h"
+#include "app/WidgetParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace kvz::ui {
 
-TMyField ReadOnlyField(const char* name, TFieldKind kind, int size) {
-  TMyField field;
-  field.FieldName = name;
-  field.Kind = kind;
-  field.Size = size;
-  field.ReadOnly = true;
-  return field;
-}
-
-TMyField TickField(const char* name) {
-  TMyField field = ReadOnlyField(name, TFieldKind::fkBoolean);
-  field.ReadOnly = false;
-  return field;
-}
-
-QPushButton* NewButton(const char* name) {
+QPushButton* NewButton(const char* name, QLayout* layout) {
   auto* button = new QPushButton;
   button->setObjectName(name);
+  if (layout != nullptr) layout->addWidget(button);
   return button;
+}
+
+QWidget* NewTabPage(const char* name, QWidget* content) {
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  if (content != nullptr) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+  }
+  return page;
 }
 
 QSpinBox* NewSpin(const char* name, int minimum, int maximum, int value) {
