@@ -31,6 +31,16 @@ void TMyADODataSet::EmptyDataSet() {
   if (FObserver != nullptr) FObserver->RecordsReset();
 }
 
+void TMyADODataSet::BeginUpdate() {
+  if (FObserver != nullptr) FObserver->RecordsAboutToReset();
+  FHeldObserver = std::exchange(FObserver, nullptr);
+}
+
+void TMyADODataSet::EndUpdate() {
+  FObserver = std::exchange(FHeldObserver, nullptr);
+  if (FObserver != nullptr) FObserver->RecordsReset();
+}
+
 int TMyADODataSet::FieldIndex(std::string_view fieldName) const {
   for (size_t i = 0; i < FFields.size(); ++i)
     if (FFields[i].FieldName == fieldName) return static_cast<int>(i);

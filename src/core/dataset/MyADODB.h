@@ -102,6 +102,10 @@ class TMyADODataSet {
   THandler OnNewRecord, BeforePost, AfterPost, BeforeDelete, AfterDelete;
 
   void SetObserver(TDataSetObserver* observer) { FObserver = observer; }
+  // A fill of many records: the observer hears of it once, as a reset at the end, instead of record by
+  // record. Calls do not nest.
+  void BeginUpdate();
+  void EndUpdate();
 
  private:
   int CheckedFieldIndex(std::string_view fieldName) const;
@@ -117,6 +121,19 @@ class TMyADODataSet {
   int FRecNo = -1;
   TDataSetState FState = TDataSetState::dsBrowse;
   TDataSetObserver* FObserver = nullptr;
+  TDataSetObserver* FHeldObserver = nullptr;  // while a fill runs
+};
+
+// Keeps the record set in one update (BeginUpdate ... EndUpdate) for its lifetime.
+class TDataSetUpdate {
+ public:
+  explicit TDataSetUpdate(TMyADODataSet& dataSet) : FDataSet(dataSet) { FDataSet.BeginUpdate(); }
+  ~TDataSetUpdate() { FDataSet.EndUpdate(); }
+  TDataSetUpdate(const TDataSetUpdate&) = delete;
+  TDataSetUpdate& operator=(const TDataSetUpdate&) = delete;
+
+ private:
+  TMyADODataSet& FDataSet;
 };
 
 }  // namespace kvz

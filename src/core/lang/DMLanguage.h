@@ -198,6 +198,8 @@
   TEXT(DM_LABEL_ProjectProp, "Project Property")                                                     \
   TEXT(DM_LABEL_RTDownload, "Room Table Download")                                                   \
   TEXT(DM_LABEL_MapVResName, "Map Video Resource")                                                   \
+  TEXT(DM_LABEL_SelectVideoRes, "Select Video Resource")                                             \
+  TEXT(DM_TIP_InputCollides, "Another device of this building has the same input")                   \
   TEXT(DM_LABEL_ResProp, "Property")                                                                 \
   TEXT(DM_LABEL_ResProp_Private, "Private")                                                          \
   TEXT(DM_LABEL_ResProp_Public, "Public")                                                            \

@@ -14,6 +14,10 @@
 #include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
+#include "views/tables/GatewayTableFrame.h"
+#include "views/tables/NameListFrame.h"
+#include "views/tables/RoomTableFrame.h"
+#include "views/tables/TableReports.h"
 
 namespace kvz::ui {
 
@@ -26,6 +30,15 @@ const QString kNameListFile = "NameList.csv";
 QWidget* NewTabPage(const char* name) {
   auto* page = new QWidget;
   page->setObjectName(name);
+  return page;
+}
+
+// A tab holding one frame edge to edge.
+QWidget* NewFramePage(const char* name, QWidget* frame) {
+  QWidget* page = NewTabPage(name);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(frame);
   return page;
 }
 
@@ -74,11 +87,28 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FPageControl);
+  AddTableTabs();
 
   RestoreLastPage(kClassName, *FPageControl);
   FActiveTab = FPageControl->currentIndex();
   connect(FPageControl, &QTabWidget::currentChanged, this, [this](int index) { TabChanging(index); });
   ApplyLanguage();
+}
+
+void TProjectContentFrame::AddTableTabs() {
+  FGatewayTableFrame = new TGatewayTableFrame;
+  FGatewayTableFrame->SetOnChange([this](const std::string& ID) { GatewayTableChange(ID); });
+  FRoomTableFrame = new TRoomTableFrame;
+  FRoomTableFrame->SetOnChange([this](const std::string& ID, const std::string& kind,
+                                      const std::string& ipNodeID) { RoomTableChange(ID, kind, ipNodeID); });
+  FNameListFrame = new TNameListFrame;
+  FNameListFrame->SetOnChange([this](const std::string& ID, const std::string& kind,
+                                     const std::string& ipNodeID) { NameListChange(ID, kind, ipNodeID); });
+  Page_GatewayTable = NewFramePage("Page_GatewayTable", FGatewayTableFrame);
+  Page_RoomTable = NewFramePage("Page_RoomTable", FRoomTableFrame);
+  Page_NameList = NewFramePage("Page_NameList", FNameListFrame);
+  for (QWidget* page : {Page_GatewayTable, Page_RoomTable, Page_NameList})
+    FPageControl->insertTab(FPageControl->indexOf(Page_Utility), page, QString());
 }
 
 TProjectContentFrame::~TProjectContentFrame() {
@@ -88,11 +118,17 @@ TProjectContentFrame::~TProjectContentFrame() {
 void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
   FPageControl->setTabText(FPageControl->indexOf(Page_IPNode), Tx("DM_LABEL_IPNodeConfig"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_GatewayTable), Tx("DM_LABEL_GatewayTable"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_RoomTable), Tx("DM_LABEL_RoomTable"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_NameList), Tx("DM_LABEL_NameList"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
   Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
   FPropertyFrame->ApplyLanguage();
   FIPNodeFrame->ApplyLanguage();
+  FGatewayTableFrame->ApplyLanguage();
+  FRoomTableFrame->ApplyLanguage();
+  FNameListFrame->ApplyLanguage();
 }
 
 void TProjectContentFrame::SetProject(TProject* project) {
@@ -100,16 +136,37 @@ void TProjectContentFrame::SetProject(TProject* project) {
   FPropertyFrame->SetProjectFrame(FProjectFrame);
   FPropertyFrame->SetProject(project);
   FIPNodeFrame->SetProject(project);
+  FGatewayTableFrame->SetProject(project);
+  FRoomTableFrame->SetProject(project);
+  FNameListFrame->SetProject(project);
+  FReload_GatewayTable = FReload_RoomTable = FReload_NameList = false;
 }
 
 void TProjectContentFrame::QueryLeave() {
   FPropertyFrame->QueryLeave();
   FIPNodeFrame->QueryLeave();
+  FGatewayTableFrame->QueryLeave();
+  FRoomTableFrame->QueryLeave();
+  FNameListFrame->QueryLeave();
 }
 
 void TProjectContentFrame::LeaveTab(int index) {
   if (index == FPageControl->indexOf(Page_Property)) FPropertyFrame->QueryLeave();
   if (index == FPageControl->indexOf(Page_IPNode)) FIPNodeFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_GatewayTable)) FGatewayTableFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_RoomTable)) FRoomTableFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_NameList)) FNameListFrame->MakePost();
+}
+
+void TProjectContentFrame::ReloadIfFlagged(const QWidget* tab) {
+  const auto reload = [tab](const QWidget* page, bool& flag, TTableGridFrame* frame) {
+    if (tab != page || !flag) return;
+    frame->ReloadData();
+    flag = false;
+  };
+  reload(Page_GatewayTable, FReload_GatewayTable, FGatewayTableFrame);
+  reload(Page_RoomTable, FReload_RoomTable, FRoomTableFrame);
+  reload(Page_NameList, FReload_NameList, FNameListFrame);
 }
 
 void TProjectContentFrame::TabChanging(int index) {
@@ -120,10 +177,38 @@ void TProjectContentFrame::TabChanging(int index) {
     return;
   }
   FActiveTab = index;
+  ReloadIfFlagged(FPageControl->widget(index));
 }
 
 void TProjectContentFrame::SetTableReloadFlags() {
   FReload_GatewayTable = FReload_RoomTable = FReload_NameList = true;
+}
+
+// A guard unit's name or input changed on a table tab: its rows elsewhere follow, and its tree item.
+void TProjectContentFrame::GuardUnitChange(const std::string& ID) {
+  FIPNodeFrame->UpdateNode(ID);
+  FGatewayTableFrame->UpdateNode(ID);
+  FRoomTableFrame->UpdateNode(ID, "GL", ID);
+  FNameListFrame->UpdateNode(ID, "GL", ID);
+}
+
+void TProjectContentFrame::GatewayTableChange(const std::string& ID) {
+  GuardUnitChange(ID);
+  if (TIPNode* node = FProject->IPNodes.GetNodeByID(ID)) FProjectFrame->OnUpdateIPNode(*node);
+}
+
+void TProjectContentFrame::RoomTableChange(const std::string& ID, const std::string& kind,
+                                           const std::string& ipNodeID) {
+  if (kind == "GL") GuardUnitChange(ID);
+  FNameListFrame->UpdateNode(ID, kind, ipNodeID);
+  ReportTableRow(*FProjectFrame, *FProject, ID, kind, ipNodeID);
+}
+
+void TProjectContentFrame::NameListChange(const std::string& ID, const std::string& kind,
+                                          const std::string& ipNodeID) {
+  if (kind == "GL") GuardUnitChange(ID);
+  FRoomTableFrame->UpdateNode(ID, kind, ipNodeID);
+  ReportTableRow(*FProjectFrame, *FProject, ID, kind, ipNodeID);
 }
 
 void TProjectContentFrame::OnAddIPNode(TIPNode& node) {
@@ -176,6 +261,8 @@ void TProjectContentFrame::Btn_ImportNameListClick() {
   if (!FProject->ImportNames(fileName.toStdString())) ShowError(fileName + ": not a name list file");
   // The names are in the model now: the project must be saved, and the tree and the grid show them.
   FIPNodeFrame->SetProject(FProject);
+  SetTableReloadFlags();
+  ReloadIfFlagged(FPageControl->currentWidget());
   FProjectFrame->RefreshCaptions();
   FProjectFrame->ProjectChange();
 }
