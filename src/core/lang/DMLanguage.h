@@ -199,6 +199,8 @@
   TEXT(DM_LABEL_RTDownload, "Room Table Download")                                                   \
   TEXT(DM_LABEL_MapVResName, "Map Video Resource")                                                   \
   TEXT(DM_LABEL_SelectVideoRes, "Select Video Resource")                                             \
+  TEXT(DM_LABEL_ResType_Camera, "Camera")                                                            \
+  TEXT(DM_LABEL_ResType_QSW, "QSW")                                                                  \
   TEXT(DM_TIP_InputCollides, "Another device of this building has the same input")                   \
   TEXT(DM_LABEL_ResProp, "Property")                                                                 \
   TEXT(DM_LABEL_ResProp_Private, "Private")                                                          \

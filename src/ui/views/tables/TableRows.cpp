@@ -81,11 +81,6 @@ void AppendNameRows(TMyADODataSet& dataSet, const TDeviceNodes* devices, const s
 
 }  // namespace
 
-TFieldValue TextValue(const std::string& text) {
-  if (text.empty()) return {};
-  return text;
-}
-
 std::vector<TMyField> RoomTableFields() {
   using enum TFieldKind;
   return {Field("ID", fkString, 32), Field("NodeID", fkInteger, 0, true), Field("Name", fkWideString, 100),

@@ -38,7 +38,4 @@ void FillGatewayTable(TMyADODataSet& dataSet, const TProject& project);
 TBaseDeviceNode* RowTarget(const TProject& project, const std::string& ID, const std::string& kind,
                            const std::string& ipNodeID);
 
-// A text field's value as the row holds it: empty text is null.
-TFieldValue TextValue(const std::string& text);
-
 }  // namespace kvz::ui
