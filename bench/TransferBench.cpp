@@ -115,6 +115,7 @@ std::string WriteSite(int count, const std::string& file) {
 struct TChildRun {
   double Seconds = 0;
   long PeakRssKiB = 0;
+  double CpuSeconds = 0;  // user and system time of the kvz process
   int PeakThreads = 0;
   int ExitCode = -1;
 };
@@ -147,6 +148,8 @@ TChildRun RunKvz(const std::vector<std::string>& arguments, const std::string& o
   }
   run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.PeakRssKiB = usage.ru_maxrss;
+  auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -175,12 +178,21 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
   const std::string file = WriteSite(count, "/tmp/kvz-bench-site-" + std::to_string(getpid()) + ".pf");
   const std::vector<std::string> common{"--bind", "127.7.255.1", "download", file, "all"};
 
+  // Requests the devices received (retransmissions included): one per exchange.
+  auto requests = [&] {
+    size_t count = 0;
+    for (const auto& device : simulator.Devices()) count += device->Received().size();
+    return count;
+  };
   TChildRun ideal, all;
+  size_t exchanges = 0;
   for (auto _ : state) {
     auto one = common;
     one.insert(one.end(), {"--nodes", "1"});
     ideal = RunKvz(one, file + ".one.txt");
+    const size_t before = requests();
     all = RunKvz(common, file + ".all.txt");
+    exchanges = requests() - before;
     if (ideal.ExitCode != 0 || all.ExitCode > 1) {
       state.SkipWithError(("kvz download failed; see " + file + ".*.txt").c_str());
       return;
@@ -200,6 +212,9 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = all.PeakRssKiB / 1024.0;
   state.counters["ideal_rss_MiB"] = ideal.PeakRssKiB / 1024.0;
   state.counters["peak_threads"] = all.PeakThreads;
+  state.counters["exchanges"] = static_cast<double>(exchanges);
+  state.counters["kvz_cpu_us_per_exchange"] =
+      all.CpuSeconds * 1e6 / static_cast<double>(std::max<size_t>(exchanges, 1));
   state.counters["ideal_threads"] = ideal.PeakThreads;
 }
 BENCHMARK(BM_AllTablesToManyDevices)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     made->SetMaxQueuedCmds(16);
     return made;
   }();
-  engine->ProcessRecvData(std::string_view(reinterpret_cast<const char*>(data), size), "127.0.0.1");
+  engine->ProcessRecvData(std::string_view(reinterpret_cast<const char*>(data), size), 0x7F000001);
   while (engine->PickCmd()) {
   }
   return 0;

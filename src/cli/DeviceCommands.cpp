@@ -1,13 +1,18 @@
 // kvz online, reboot, reset, devtype, prop read|write: the device utility and property commands.
+// kvz online --project checks every selected IP node of a project at once.
 
 #include <chrono>
 #include <thread>
 
 #include "CliContext.h"
+#include "CliProject.h"
 #include "common/MyUtilityUnit.h"
 #include "device/DeviceParamParse.h"
 #include "device/DeviceTransceiver.h"
+#include "device/OnlineCheck.h"
 #include "device/ParamTransceiver.h"
+#include "lang/AppLanguageUnit.h"
+#include "project/IPNode.h"
 
 namespace kvz::cli {
 
@@ -52,7 +57,50 @@ TJsonObject TargetJson(const TTarget& target) {
   return TJsonObject().Add("ip", target.IP).Add("addr", target.Addr);
 }
 
-int Online(TCliContext& context, const TTarget& target) {
+struct TOnlineOptions {
+  TTarget Target;
+  std::string Project;
+  std::string Nodes;
+};
+
+// Every selected IP node at once; one line per node as its check ends.
+int OnlineNodes(TCliContext& context, const TOnlineOptions& options) {
+  std::unique_ptr<TProject> project = LoadProjectFile(options.Project);
+  const std::vector<const TIPNode*> nodes =
+      SelectNodes(*project, options.Nodes.empty() ? "all" : options.Nodes);
+  std::vector<device::TOnlineTarget> targets;
+  for (const TIPNode* node : nodes) {
+    const std::string nodeID = std::to_string(node->NodeID);
+    targets.push_back({nodeID, EngineAddress(node->IP, "IP node " + nodeID), 0});
+  }
+  context.StartNetwork();
+  device::TDeviceTransceiver client;
+  if (!client.Open()) throw TBadInput(LangText(langkey::DM_ERR_CANT_OPEN_UDP_PORT));
+  device::TOnlineCheck check(client);
+  check.Start(targets);
+  bool allOnline = true;
+  for (;;) {
+    for (size_t index : check.Poll()) {
+      const bool online = check.State(index) == device::osOnline;
+      allOnline = allOnline && online;
+      const device::TOnlineTarget& target = check.Target(index);
+      context.Print(target.Key + " " + target.IP + (online ? " online" : " offline"),
+                    TJsonObject()
+                        .Add("node", nodes[index]->NodeID)
+                        .Add("ip", target.IP)
+                        .Add("addr", 0)
+                        .Add("online", online));
+    }
+    if (check.Done()) break;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return allOnline ? ecSuccess : ecDeviceFailed;
+}
+
+int Online(TCliContext& context, const TOnlineOptions& options) {
+  if (!options.Project.empty()) return OnlineNodes(context, options);
+  if (options.Target.IP.empty()) throw TBadInput("online needs an IP address or --project");
+  const TTarget& target = options.Target;
   const std::string ip = DeviceAddress(target.IP);
   context.StartNetwork();
   device::TDeviceTransceiver client;
@@ -176,13 +224,21 @@ int PropWrite(TCliContext& context, const TTarget& target, int propertyID, const
 
 void AddDeviceCommands(CLI::App& app, TCliContext& context) {
   // The options live as long as the program; the actions read them after parsing.
-  static TTarget online, reboot, reset, devType, propRead, propWrite;
+  static TOnlineOptions online;
+  static TTarget reboot, reset, devType, propRead, propWrite;
   static int level = 0, readID = 0, readLength = 0, writeID = 0;
   static std::string writeHex;
 
-  AddTarget(*context.AddCommand(app, "online", "Check whether a device is online",
-                                [&] { return Online(context, online); }),
-            online, 0);
+  CLI::App* onlineCommand =
+      context.AddCommand(app, "online", "Check whether a device, or every IP node of a project, is online",
+                         [&] { return Online(context, online); });
+  CLI::Option* onlineIP = AddTarget(*onlineCommand, online.Target, 0)->required(false);
+  CLI::Option* onlineProject =
+      onlineCommand
+          ->add_option("--project", online.Project, "Project file whose IP nodes to check, all at once")
+          ->excludes(onlineIP)
+          ->excludes(onlineCommand->get_option("--addr"));
+  onlineCommand->add_option("--nodes", online.Nodes, kNodesHelp)->type_name("LIST")->needs(onlineProject);
   AddTarget(*context.AddCommand(app, "reboot", "Reboot a device", [&] { return Reboot(context, reboot); }),
             reboot, 0);
   CLI::App* resetCommand = context.AddCommand(app, "reset", "Reset a device to factory settings",

@@ -1,6 +1,7 @@
 // kvz lib ... and kvz value ...: the view library and the value codec.
 
 #include <filesystem>
+#include <iostream>
 #include <limits>
 
 #include "CliContext.h"
@@ -15,9 +16,11 @@ namespace kvz::cli {
 namespace {
 
 // The library of the folder the user chose; an index that does not exist yet is an empty library.
+// Entries the library leaves out are named on stderr; the others stay usable.
 void OpenLibrary(const TCliContext& context, TViewManager& library) {
   library.LibFileName = (std::filesystem::path(context.LibraryFolder()) / "DevList.xml").string();
   if (std::filesystem::exists(library.LibFileName)) library.LoadLib();
+  for (const std::string& warning : library.LoadWarnings()) std::cerr << "warning: " << warning << "\n";
 }
 
 // Library and conversion errors are bad input: one line, exit 2.
@@ -59,7 +62,8 @@ int ImportView(const TCliContext& context, const std::string& file) {
 int RemoveView(const TCliContext& context, const std::string& viewID) {
   TViewManager library;
   OpenLibrary(context, library);
-  if (library.GetViewByID(viewID) == nullptr) throw TBadInput("No library entry has the view ID " + viewID);
+  if (library.GetViewByID(viewID) == nullptr && !library.IsLeftOut(viewID))
+    throw TBadInput("No library entry has the view ID " + viewID);
   library.DeleteByID(viewID);
   return ecSuccess;
 }

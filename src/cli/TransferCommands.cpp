@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
-#include <sstream>
+#include <mutex>
 #include <thread>
 
 #include "CliContext.h"
@@ -26,41 +27,6 @@ using namespace transfer;
 
 constexpr auto kResPollInterval = std::chrono::milliseconds(100);      // as the download windows poll
 constexpr auto kUpgradePollInterval = std::chrono::milliseconds(200);  // as the upgrade window polls
-
-// The address as the engine compares it: plain dotted decimal.
-std::string EngineAddress(const std::string& text, const std::string& owner) {
-  if (!IsIPv4Text(text)) throw TBadInput(owner + ": not an IPv4 address: \"" + text + "\"");
-  return IPv4ToText(*ParseIPv4(text));
-}
-
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> items;
-  std::stringstream stream(list);
-  for (std::string item; std::getline(stream, item, ',');) items.push_back(Trim(item));
-  return items;
-}
-
-// The IP nodes named by node ID, or with "all" every node that has an IP address, in the project's order.
-std::vector<const TIPNode*> SelectNodes(const TProject& project, const std::string& list) {
-  std::vector<const TIPNode*> nodes;
-  if (list == "all") {
-    for (const TIPNode& node : project.IPNodes)
-      if (!Trim(node.IP).empty()) nodes.push_back(&node);
-    return nodes;
-  }
-  const std::vector<std::string> items = SplitList(list);
-  // An empty list asks for nothing; reporting success for it would hide a mistyped command.
-  if (items.empty()) throw TBadInput("--nodes: no node IDs given");
-  for (const std::string& item : items) {
-    const TIPNode* node = IsDigits(item) && !item.empty() && item.size() < 10
-                              ? project.IPNodes.GetNodeByNodeID(std::stoi(item))
-                              : nullptr;
-    if (node == nullptr) throw TBadInput("--nodes: no IP node with node ID \"" + item + "\"");
-    if (Trim(node->IP).empty()) throw TBadInput("IP node " + item + " has no IP address");
-    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
-  }
-  return nodes;
-}
 
 std::vector<TResKind> ResourceChain(const std::string& word) {
   if (word == "all") return {std::begin(kAllResChain), std::end(kAllResChain)};
@@ -140,9 +106,11 @@ void PrintOutcome(const TCliContext& context, const TDeviceRun& run, const TLink
 std::vector<TDeviceRun> PrepareRuns(const TProject& project, const std::string& resource,
                                     const std::string& nodes) {
   const std::vector<TResKind> chain = ResourceChain(resource);
+  const std::vector<const TIPNode*> selected = SelectNodes(project, nodes);
+  if (std::string problem = SharedAddressProblem(selected); !problem.empty()) throw TBadInput(problem);
   TResTableCache tables(project);
   std::vector<TDeviceRun> runs;
-  for (const TIPNode* node : SelectNodes(project, nodes)) {
+  for (const TIPNode* node : selected) {
     TDeviceRun run{node, EngineAddress(node->IP, "IP node " + std::to_string(node->NodeID)), {}};
     try {
       for (TResKind kind : chain) run.Tables.push_back(tables.Get(kind, *node));
@@ -162,6 +130,30 @@ std::shared_ptr<device::TFileTransceiver> OpenFileClient() {
   return client;
 }
 
+// Wakes the thread that runs the chains as soon as any link ends, so a device's next link starts at once
+// instead of at the next poll.
+class TLinkEnded {
+ public:
+  void Notify() {
+    {
+      std::lock_guard guard(FLock);
+      FEnded = true;
+    }
+    FWake.notify_one();
+  }
+  // Waits until a link has ended since the last call, or `interval` has passed.
+  void Wait(std::chrono::milliseconds interval) {
+    std::unique_lock guard(FLock);
+    FWake.wait_for(guard, interval, [this] { return FEnded; });
+    FEnded = false;
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FWake;
+  bool FEnded = false;
+};
+
 // Runs every device's chain at once, link after link per device, on the threads of `manager`: `prepare`
 // makes the thread of a device's current link, `outcome` reads how an ended thread went, `percent` how far
 // a running one is.
@@ -170,13 +162,19 @@ int RunChains(const TCliContext& context, Manager& manager, std::vector<TDeviceR
               Outcome outcome, Percent percent) {
   using TThread = std::remove_reference_t<decltype(manager[0])>;
   manager.StopAll();
+  TLinkEnded linkEnded;
+  auto prepareLink = [&](TDeviceRun& run) {
+    TThread& thread = prepare(manager, run);
+    thread.FOnEnded = [&linkEnded] { linkEnded.Notify(); };
+    return &thread;
+  };
   std::vector<TThread*> current;
-  for (TDeviceRun& run : runs) current.push_back(&prepare(manager, run));
+  for (TDeviceRun& run : runs) current.push_back(prepareLink(run));
   manager.StartAll();
   TProgressBars bars;
   bool allEnded = runs.empty();
   while (!allEnded) {
-    std::this_thread::sleep_for(kResPollInterval);
+    linkEnded.Wait(kResPollInterval);
     allEnded = true;
     std::vector<std::pair<std::string, int>> progress;
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -189,7 +187,7 @@ int RunChains(const TCliContext& context, Manager& manager, std::vector<TDeviceR
         manager.Remove(*current[i]);
         run.Ended = result.EndsChain() || ++run.Link == run.Tables.size();
         if (!run.Ended) {
-          current[i] = &prepare(manager, run);
+          current[i] = prepareLink(run);
           current[i]->Start();
         }
       }
@@ -291,6 +289,8 @@ std::vector<std::string> UpgradeAddresses(const TUpgradeOptions& options) {
 int Upgrade(TCliContext& context, const TUpgradeOptions& options) {
   // Read once: the bytes checked are the bytes sent, even if the file is replaced meanwhile.
   std::shared_ptr<const TFirmPackage> package = LoadFirmPackage(options.Package);
+  if (package && package->TooLarge)
+    throw TBadInput(options.Package + ": " + LangText(langkey::DM_ERR_Upgrade_FirmTooLarge));
   TFirmwareCheck check = package ? CheckFirmwareBytes(package->Data) : CheckFirmwarePackage(options.Package);
   if (!check.Valid)
     throw TBadInput(options.Package + ": " + LangText(langkey::DM_ERR_BadFirmware) + " " + check.Problem);
@@ -360,21 +360,20 @@ void AddTransferCommands(CLI::App& app, TCliContext& context) {
   static TUpgradeOptions upgrade;
   static std::string infoFile;
   const std::string resourceHelp = "room | gateway | dsnl | imnl | imglmap | vres | intercom | sip | all";
-  const std::string nodesHelp = "Comma-separated node IDs, or all (every IP node with an IP address)";
 
   CLI::App* download = context.AddCommand(app, "download", "Download a generated table to the devices", [&] {
     return Download(context, downloadFile, downloadResource, downloadNodes);
   });
   download->add_option("FILE", downloadFile, "Project file (.pf)")->required();
   download->add_option("RESOURCE", downloadResource, resourceHelp)->required();
-  download->add_option("--nodes", downloadNodes, nodesHelp)->capture_default_str();
+  download->add_option("--nodes", downloadNodes, kNodesHelp)->capture_default_str();
 
   CLI::App* check =
       context.AddCommand(app, "check", "Check by MD5 whether the devices hold the current table",
                          [&] { return Check(context, checkFile, checkResource, checkNodes); });
   check->add_option("FILE", checkFile, "Project file (.pf)")->required();
   check->add_option("RESOURCE", checkResource, resourceHelp)->required();
-  check->add_option("--nodes", checkNodes, nodesHelp)->capture_default_str();
+  check->add_option("--nodes", checkNodes, kNodesHelp)->capture_default_str();
 
   CLI::App* upgradeCommand =
       context.AddCommand(app, "upgrade", "Upgrade the firmware of devices, all at once",
@@ -384,7 +383,7 @@ void AddTransferCommands(CLI::App& app, TCliContext& context) {
       ->type_name("IP[,IP...]");
   upgradeCommand->add_option("--project", upgrade.Project, "Project file whose IP nodes to upgrade")
       ->type_name("FILE");
-  upgradeCommand->add_option("--nodes", upgrade.Nodes, nodesHelp)->type_name("LIST");
+  upgradeCommand->add_option("--nodes", upgrade.Nodes, kNodesHelp)->type_name("LIST");
 
   CLI::App* info = context.AddCommand(app, "firmware-info", "Device type and version of a firmware package",
                                       [&] { return FirmwareInfo(context, infoFile); });

@@ -5,6 +5,7 @@
 #include "CliContext.h"
 #include "common/AppPath.h"
 #include "lang/AppSettings.h"
+#include "transfer/FirmDownloader.h"
 
 namespace {
 
@@ -57,10 +58,13 @@ int main(int argc, char** argv) {
   // Device texts and files use the code page the desktop program is set to (kv-zerevur.ini beside kvz).
   kvz::ApplyCodePageSetting(
       kvz::TAppSettings::Load(kvz::SettingsFilePath(kvz::ExecutableFolder(), "kv-zerevur")));
+  int exitCode = ecBadInput;
   try {
-    return action->second();
+    exitCode = action->second();
   } catch (const TBadInput& error) {
     std::cerr << "kvz: " << error.what() << '\n';
-    return ecBadInput;
   }
+  // Workers still running (an upgrade waiting for its device) stop and cancel before the engines go.
+  kvz::transfer::ShutdownTransfers();
+  return exitCode;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -18,6 +19,9 @@ constexpr int kIdleWaitMs = 250;     // how often an idle endpoint looks at its 
 constexpr int kNoticeRetryMs = 500;  // a notice is sent again until acknowledged, like the tool does
 constexpr int kNoticeAttempts = 3;
 constexpr size_t kRememberedRequests = 256;
+// A retransmission comes within 1.5 s (3 x 500 ms); a request remembered longer would be taken for the
+// repeat of a new one that happens to reuse its command ID.
+constexpr uint32_t kRememberMs = 3000;
 constexpr uint8_t kDeviceTransCode = 0xF1;
 constexpr size_t kMaxDatagram = 65535;  // download blocks are longer than what the tool receives
 
@@ -29,8 +33,8 @@ uint16_t CodeOf(const net::TUDPCmd& cmd) {
 
 class TCommandEndpoint {
  public:
-  TCommandEndpoint(std::shared_ptr<TSimDevice> device, uint16_t port)
-      : FDevice(std::move(device)), FPort(port), FRandom(FDevice->Config().Seed + port) {
+  TCommandEndpoint(std::shared_ptr<TSimDevice> device, uint16_t port, TClock& clock)
+      : FDevice(std::move(device)), FPort(port), FClock(clock), FRandom(FDevice->Config().Seed + port) {
     FFaultCounts.resize(FDevice->Config().Faults.size());
   }
   ~TCommandEndpoint() { Stop(); }
@@ -63,11 +67,14 @@ class TCommandEndpoint {
     int AttemptsLeft = 1;
     std::optional<uint16_t> NoticeID;
   };
-  // What a request was answered with, to answer a retransmission alike without acting twice.
+  // What a request was answered with, to answer a retransmission alike without acting twice. A
+  // retransmission is the same datagram: a request with the same ID but other bytes is a new one.
   struct TAnswered {
     uint32_t From;
     uint16_t CmdID;
     uint16_t Code;
+    size_t RequestHash;
+    uint32_t At;
     std::vector<TBytes> Packets;
   };
 
@@ -87,7 +94,7 @@ class TCommandEndpoint {
 
   int WaitMs() const {
     int wait = kIdleWaitMs;
-    uint32_t now = GetTick();
+    uint32_t now = FClock.Tick();
     for (const TPending& pending : FPending)
       wait = std::min<int>(wait, std::max<int32_t>(static_cast<int32_t>(pending.Due - now), 1));
     return wait;
@@ -143,26 +150,31 @@ class TCommandEndpoint {
       SendTo(net::PackTransportReply(net::kErrorAckCode, net::kErrorAckTransCode, cmd->FCmdID, fromIP), from);
       return;
     }
-    if (Replay(from, cmd->FCmdID, code)) return;
-    Answer(*cmd, from, fromIP);
+    const size_t requestHash = std::hash<std::string_view>()(bytes);
+    if (Replay(from, cmd->FCmdID, code, requestHash)) return;
+    Answer(*cmd, from, fromIP, requestHash);
   }
 
-  bool Replay(uint32_t from, uint16_t cmdID, uint16_t code) {
-    auto same = [&](const TAnswered& a) { return a.From == from && a.CmdID == cmdID && a.Code == code; };
+  bool Replay(uint32_t from, uint16_t cmdID, uint16_t code, size_t requestHash) {
+    const uint32_t now = FClock.Tick();
+    while (!FAnswered.empty() && TickElapsed(FAnswered.front().At, now) > kRememberMs) FAnswered.pop_front();
+    auto same = [&](const TAnswered& a) {
+      return a.From == from && a.CmdID == cmdID && a.Code == code && a.RequestHash == requestHash;
+    };
     auto found = std::find_if(FAnswered.begin(), FAnswered.end(), same);
     if (found == FAnswered.end()) return false;
     for (const TBytes& packet : found->Packets) SendTo(packet, from);
     return true;
   }
 
-  void Answer(const net::TUDPCmd& cmd, uint32_t from, const std::string& fromIP) {
+  void Answer(const net::TUDPCmd& cmd, uint32_t from, const std::string& fromIP, size_t requestHash) {
     const uint16_t code = CodeOf(cmd);
     TBytes ack = net::PackTransportReply(net::kAckCode, cmd.FTransCode, cmd.FCmdID, fromIP);
-    TAnswered answered{from, cmd.FCmdID, code, {ack}};
+    TAnswered answered{from, cmd.FCmdID, code, requestHash, FClock.Tick(), {ack}};
     std::optional<TSimReply> reply;
     if (!Fault(TSimFault::fkAckOnly, code)) {
       const TSimFault* refusal = Fault(TSimFault::fkRefuse, code);
-      reply = FDevice->Execute(cmd.FCmdCode, cmd.FSubCode, cmd.FCmdData, GetTick(),
+      reply = FDevice->Execute(cmd.FCmdCode, cmd.FSubCode, cmd.FCmdData, FClock.Tick(),
                                refusal ? std::optional(refusal->Value) : std::nullopt);
     }
     TBytes replyPacket;
@@ -200,7 +212,8 @@ class TCommandEndpoint {
     const int copies = Fault(TSimFault::fkDuplicate, code) ? 2 : 1;
     if (const TSimFault* delay = Fault(TSimFault::fkDelay, code)) {
       for (int i = 0; i < copies; ++i)
-        FPending.push_back({GetTick() + static_cast<uint32_t>(delay->Value), packet, to, 1, std::nullopt});
+        FPending.push_back(
+            {FClock.Tick() + static_cast<uint32_t>(delay->Value), packet, to, 1, std::nullopt});
       return;
     }
     for (int i = 0; i < copies; ++i) SendTo(packet, to);
@@ -212,7 +225,7 @@ class TCommandEndpoint {
     notice.FSubCode = 0x13;
     notice.FCmdID = ++FNoticeID;
     notice.FCmdData = reply.NoticeData;
-    FPending.push_back({GetTick() + static_cast<uint32_t>(reply.NoticeAfterMs),
+    FPending.push_back({FClock.Tick() + static_cast<uint32_t>(reply.NoticeAfterMs),
                         net::PackCmdPacket(kDeviceTransCode, notice, toIP), to, kNoticeAttempts,
                         notice.FCmdID});
   }
@@ -222,7 +235,7 @@ class TCommandEndpoint {
   }
 
   void SendDue() {
-    const uint32_t now = GetTick();
+    const uint32_t now = FClock.Tick();
     std::vector<TPending> kept;
     for (TPending& pending : FPending) {
       if (static_cast<int32_t>(pending.Due - now) > 0) {
@@ -240,6 +253,7 @@ class TCommandEndpoint {
 
   std::shared_ptr<TSimDevice> FDevice;
   uint16_t FPort;
+  TClock& FClock;
   net::TUdpSocket FSocket;
   std::thread FThread;
   std::atomic<bool> FStop{false};
@@ -251,7 +265,8 @@ class TCommandEndpoint {
   int FWaitMs = -1;
 };
 
-TCommandService::TCommandService(std::vector<uint16_t> ports) : FPorts(std::move(ports)) {}
+TCommandService::TCommandService(std::vector<uint16_t> ports, TClock& clock)
+    : FPorts(std::move(ports)), FClock(clock) {}
 
 TCommandService::~TCommandService() {
   Stop();
@@ -261,7 +276,7 @@ bool TCommandService::Start(const std::vector<std::shared_ptr<TSimDevice>>& devi
   Stop();
   for (const auto& device : devices) {
     for (uint16_t port : FPorts) {
-      auto endpoint = std::make_unique<TCommandEndpoint>(device, port);
+      auto endpoint = std::make_unique<TCommandEndpoint>(device, port, FClock);
       if (!endpoint->Start(error)) {
         Stop();
         return false;

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   form.SetSearchConfig(search);
   // Without its catalogues the program cannot describe any device: it says which file is wrong and ends.
   if (!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); })) return 1;
+  ShowLibraryWarnings();
   form.show();
   if (!options.ProjectFile.isEmpty()) form.OpenProjectFile(options.ProjectFile);
   if (!options.ScreenshotFile.isEmpty()) TakeScreenshot(form, options.ScreenshotFile);

@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/CodePage.h"
+#include "support/NetNamespace.h"
 
 namespace kvz::discovery {
 namespace {
@@ -45,41 +45,10 @@ std::vector<std::string> SortedLines(const std::string& text) {
   return lines;
 }
 
-// A network namespace with a name of its own, deleted again whatever happens; without `multicastRoute`
-// nothing can be sent to a multicast group from it.
-class TNamespace {
- public:
-  explicit TNamespace(bool multicastRoute = true) {
-    std::random_device random;
-    FName = "kvzdisc-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 100000);
-    FCreated = RunCommand("ip netns add " + FName + " 2>/dev/null").ExitCode == 0;
-    FReady = FCreated &&
-             RunCommand("ip -n " + FName + " link set lo up && ip -n " + FName + " link set lo multicast on" +
-                        (multicastRoute ? " && ip -n " + FName + " route add 224.0.0.0/4 dev lo" : ""))
-                     .ExitCode == 0;
-  }
-  ~TNamespace() {
-    if (FCreated) RunCommand("ip netns del " + FName);
-  }
-  TNamespace(const TNamespace&) = delete;
-  TNamespace& operator=(const TNamespace&) = delete;
-
-  bool Created() const { return FCreated; }
-  bool Ready() const { return FReady; }
-  const std::string& Name() const { return FName; }
-  // The prefix that runs a command inside the namespace.
-  std::string Exec() const { return "ip netns exec " + FName + " "; }
-
- private:
-  std::string FName;
-  bool FCreated = false;
-  bool FReady = false;
-};
-
 // kvz-devsim running inside the namespace until the test ends; `Ready` is its first line on stdout.
 class TDevsim {
  public:
-  TDevsim(const TNamespace& space, const std::vector<std::string>& arguments) {
+  TDevsim(const TNetNamespace& space, const std::vector<std::string>& arguments) {
     int out[2];
     if (::pipe(out) != 0) return;
     // ip netns exec replaces itself with the program, so the child is kvz-devsim itself.
@@ -125,7 +94,7 @@ class TDevsim {
 // kvz on 127.0.0.1; simulated devices on 127.0.0.2 and up: two described in full, two (count=2) with the
 // settings the simulator derives from their addresses.
 TEST(DiscoveryMulticast, KvzScansSetsUpAndRenumbersTheDevicesOfKvzDevsim) {
-  TNamespace space;
+  TNetNamespace space;
   if (!space.Created())
     GTEST_SKIP() << "cannot create a network namespace (needs root): multicast not tested";
   ASSERT_TRUE(space.Ready()) << "loopback of the namespace could not be set up for multicast";
@@ -190,7 +159,7 @@ TEST(DiscoveryMulticast, KvzScansSetsUpAndRenumbersTheDevicesOfKvzDevsim) {
 // search from and every request is refused. The commands say so on stderr and fail at once, instead of
 // reporting an empty scan as success or waiting out the answer time.
 TEST(DiscoveryMulticast, RequestsTheNetworkRefusesFailAtOnce) {
-  TNamespace space(false);
+  TNetNamespace space(false);
   if (!space.Created())
     GTEST_SKIP() << "cannot create a network namespace (needs root): multicast not tested";
   ASSERT_TRUE(space.Ready());

@@ -120,6 +120,24 @@ TEST(LibCommands, ImportListAndRemoveInALibraryFolder) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path / "lib" / (viewID + ".dvf")));
 }
 
+TEST(LibCommands, NameTheEntriesTheyLeaveOutAndNeverRemoveThem) {
+  TTempFolder folder;
+  std::string lib = "--lib '" + (folder.Path / "lib").string() + "' ";
+  folder.Write("lib/DataType.xml", "<Root/>");
+  folder.Write("lib/DevList.xml", R"(<Root><View ID="A" DeviceClass="DS" DeviceType="X" Version="1"
+      ViewName="Own" FileName="a.dvf"/><View ID="T" ViewName="Bad" FileName="DataType.xml"/></Root>)");
+  TRun list = Kvz(lib + "lib list");
+  EXPECT_EQ(list.ExitCode, 0);
+  EXPECT_EQ(list.Out, "A DS X 1 Own\n");
+  EXPECT_EQ(list.Err,
+            "warning: Library entry T (Bad) is left out: its file \"DataType.xml\" is a file of the library "
+            "itself\n");
+  TRun remove = Kvz(lib + "lib remove T");
+  EXPECT_EQ(remove.ExitCode, 2);
+  EXPECT_NE(remove.Err.find("Library entry T was left out"), std::string::npos) << remove.Err;
+  EXPECT_EQ(ReadAll(folder.Path / "lib" / "DataType.xml"), "<Root/>");
+}
+
 TEST(LibCommands, ListsTheLibraryBesideTheProgramByDefault) {
   TRun run = Kvz("lib list");
   EXPECT_EQ(run.ExitCode, 0) << run.Err;

@@ -188,5 +188,23 @@ TEST(ValueCodec, FollowsTheDecimalSeparatorOfTheFormat) {
   EXPECT_THROW(EncodeValue(8, "21.5", comma), EConvertError);
 }
 
+TEST(ValueCodec, TimeOfDayReadsADateInTheProgramsDateFormat) {
+  const TValueFormat german{',', ':', '.', "dd.mm.yyyy"};
+  const struct {
+    TValueFormat Format;
+    std::string Text, Hex;
+  } cases[] = {
+      {{}, "12-31-2024 13:45:30", "0D2D1E"},  // the default format, "mm-dd-yyyy" with "-"
+      {{}, "12/31/2024 13:45:30", "0D2D1E"},
+      {{}, "2024-12-31 13:45:30", "0D2D1E"},
+      {{}, "12-31-2024", "000000"},     // a date alone is midnight
+      {{}, "13-31-2024 13:45:30", ""},  // no month 13
+      {{}, "12-31 13:45:30", ""},
+      {german, "31.12.2024 13:45:30", "0D2D1E"},
+      {german, "12.31.2024 13:45:30", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hex(EncodeValue(10, c.Text, c.Format)), c.Hex) << c.Text;
+}
+
 }  // namespace
 }  // namespace kvz

@@ -199,6 +199,53 @@ TEST_F(ViewLibraryTest, FileNamesLeadingOutsideTheLibraryAreRefused) {
   EXPECT_TRUE(IsPlainFileName("0A1B.dvf"));
 }
 
+// Entries whose file belongs to the library itself or to another entry too: removing one must not
+// delete that file.
+const char* kForeignFilesIndex = R"(<Root><View ID="A" ViewName="Own" FileName="a.dvf"/>
+  <View ID="I" FileName="DevList.xml"/><View ID="T" FileName="datatype.xml"/>
+  <View ID="P" FileName="Permission.xml"/><View ID="V" FileName="PCViewType.xml"/>
+  <View ID="L" FileName="CusLabel.ini"/><View ID="S1" FileName="shared.dvf"/>
+  <View ID="S2" ViewName="Copy" FileName="Shared.dvf"/></Root>)";
+
+TEST_F(ViewLibraryTest, EntriesWhoseFileIsNotTheirOwnAreLeftOutAndNeverRemoved) {
+  const std::vector<std::string> files = {"a.dvf",          "DataType.xml", "Permission.xml",
+                                          "PCViewType.xml", "CusLabel.ini", "shared.dvf"};
+  for (const std::string& file : files) Folder.Write("lib/" + file, kView);
+  Folder.Write("lib/DevList.xml", kForeignFilesIndex);
+  Library.LoadLib();
+  ASSERT_EQ(Library.Count(), 1);
+  EXPECT_EQ(Library[0].ViewID, "A");
+  const std::vector<std::string> leftOut = {"I", "T", "P", "V", "L", "S1", "S2"};
+  ASSERT_EQ(Library.LoadWarnings().size(), leftOut.size());
+  for (size_t i = 0; i < leftOut.size(); ++i) {
+    EXPECT_NE(Library.LoadWarnings()[i].find("Library entry " + leftOut[i] + " "), std::string::npos)
+        << Library.LoadWarnings()[i];
+    EXPECT_TRUE(Library.IsLeftOut(leftOut[i]));
+    EXPECT_THROW(Library.DeleteByID(leftOut[i]), ELibraryError) << leftOut[i];
+  }
+  EXPECT_NE(Library.LoadWarnings()[6].find("(Copy) is left out: its file \"Shared.dvf\" is named by"),
+            std::string::npos);
+
+  // Removing the one usable entry keeps the others in the index, and every file but its own.
+  Library.DeleteByID("A");
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "lib" / "a.dvf"));
+  for (size_t i = 1; i < files.size(); ++i)
+    EXPECT_TRUE(std::filesystem::exists(Folder.Path / "lib" / files[i]));
+  TViewManager reread;
+  reread.LibFileName = Library.LibFileName;
+  reread.LoadLib();
+  EXPECT_EQ(reread.Count(), 0);
+  EXPECT_EQ(reread.LoadWarnings().size(), leftOut.size());
+  // An entry given such a file after loading is refused as well.
+  TViewManager fresh;
+  fresh.LibFileName = Library.LibFileName;
+  Folder.Write("lib/DevList.xml", R"(<Root><View ID="B" FileName="b.dvf"/></Root>)");
+  fresh.LoadLib();
+  fresh[0].FileName = "DevList.xml";
+  EXPECT_THROW(fresh.DeleteByID("B"), ELibraryError);
+  EXPECT_TRUE(std::filesystem::exists(Folder.Path / "lib" / "DevList.xml"));
+}
+
 TEST(ShippedLibrary, LoadsCleanlyAndOffersEveryEditorKindAndTypeFamilyPerClass) {
   TLibraryCatalogues& catalogues = Catalogues();
   ASSERT_NO_THROW(catalogues.LoadFromFolder(ShippedLibrary()));

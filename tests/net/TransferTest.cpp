@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
+
+#include "common/Clock.h"
 
 #include "common/FileUtil.h"
 #include "device/DeviceParse.h"
@@ -55,9 +61,9 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { device::RegisterDeviceParseClasses(); }
 
-  void Start(const std::vector<std::string>& descriptions) {
+  void Start(const std::vector<std::string>& descriptions, TClock& clock = SystemClock()) {
     FSim = std::make_unique<TLoopbackSim>(descriptions);
-    FEngine = std::make_unique<TUDPCmdTransfer>(FSim->Port(), *ParseIPv4(kToolIP));
+    FEngine = std::make_unique<TUDPCmdTransfer>(FSim->Port(), *ParseIPv4(kToolIP), clock);
     ASSERT_TRUE(FEngine->Start());
   }
 
@@ -332,6 +338,76 @@ TEST_F(RawDeviceTest, UpgradeFinishedIsAcknowledgedAndQueuedAndTheQueueIsBounded
 }
 
 // The one test at the time-outs every client uses by default.
+// Waits up to 2 s of real time for `done`.
+template <class Done>
+bool Eventually(Done done) {
+  for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
+}
+
+// The polled states change exactly when the engine's clock passes the time-outs, however long it really took.
+TEST_F(EngineTest, PolledStatesFollowTheEngineClock) {
+  TManualClock clock;
+  Start({"127.0.4.2 no-ack", "127.0.4.3 ack-only"}, clock);
+  struct TCase {
+    int device, limitMs, before, after;
+  } cases[] = {{1, 500, ssPending, ssNoAck}, {2, 5000, ssAcked, ssNoReply}};
+  for (const TCase& c : cases) {
+    auto cmd = CheckOnline(c.device, 500, 5000);
+    ASSERT_TRUE(SynSend(*cmd, c.device));
+    ASSERT_TRUE(Eventually([&] { return FEngine->CheckSynCmdReturn(*cmd) == c.before; }));
+    clock.Advance(static_cast<uint32_t>(c.limitMs));
+    EXPECT_EQ(FEngine->CheckSynCmdReturn(*cmd), c.before) << "device " << c.device;
+    clock.Advance(1);
+    EXPECT_EQ(FEngine->CheckSynCmdReturn(*cmd), c.after) << "device " << c.device;
+  }
+}
+
+// A blocking send retries and gives up by its clock: three transmissions over 1.5 s of engine time.
+TEST_F(EngineTest, ABlockingSendRetriesByItsClock) {
+  TManualClock clock;
+  Start({"127.0.4.2 no-ack"}, clock);
+  auto cmd = CheckOnline(1, 500, 5000);
+  const uint32_t start = clock.Tick();
+  auto sent = std::async(std::launch::async, [&] { return Send(*cmd); });
+  while (sent.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock.Advance(20);
+  EXPECT_FALSE(sent.get());
+  EXPECT_EQ(Received(1, cmd->FCmdID), 3);
+  EXPECT_GE(TickElapsed(start, clock.Tick()), 1500u);
+}
+
+// A stock kernel grants about 208 KiB of receive buffer: the size granted is logged, and a batch of many
+// devices at once still loses none of them.
+TEST(EngineLoad, ABatchOnAStockSizedReceiveBufferEndsWithEveryDeviceAnswered) {
+  device::RegisterDeviceParseClasses();
+  constexpr int kDevices = 64;
+  const auto logFile = std::filesystem::temp_directory_path() / ("kvz-buffer-" + std::to_string(getpid()));
+  TLoopbackSim sim({DeviceIP(1) + " count=" + std::to_string(kDevices)}, kDevices);
+  TUDPCmdTransfer engine(sim.Port(), *ParseIPv4(kToolIP));
+  engine.SetReceiveBufferRequest(208 * 1024);
+  ASSERT_TRUE(OpenLog(logFile.string()));
+  ASSERT_TRUE(engine.Start());
+  CloseLog();
+  const std::string log = *ReadFileBytes(logFile);
+  std::filesystem::remove(logFile);
+  EXPECT_NE(log.find("UDP receive buffer of port " + std::to_string(sim.Port()) + ": " +
+                     std::to_string(engine.ReceiveBufferBytes()) + " bytes (asked 212992)"),
+            std::string::npos)
+      << log;
+
+  std::atomic<int> failed{0};
+  std::vector<std::thread> devices;
+  for (int n = 1; n <= kDevices; ++n)
+    devices.emplace_back([&, n] {
+      for (int k = 0; k < 20; ++k) {
+        auto cmd = CheckOnline(n, 500, 2000);
+        failed += engine.SendCmd(kToolTransCode, *cmd, sim.Port(), DeviceIP(n)) && cmd->FReturnCmd ? 0 : 1;
+      }
+    });
+  for (auto& thread : devices) thread.join();
+  EXPECT_EQ(failed, 0);
+}
+
 TEST_F(EngineTest, DefaultTimeOuts) {
   Start({"127.0.4.2 no-ack", "127.0.4.3 ack-only"});
   TUDPCmd defaults;

@@ -81,6 +81,34 @@ TEST_F(NameListTest, NamesTheCodePageLacksSurviveExportAndImport) {
       << "8-bit when the code page holds it";
 }
 
+TEST_F(NameListTest, NamesWithLineBreaksSurviveExportAndImport) {
+  for (const std::string name :
+       {"Block A\r\nFlat 1", "Block A\nFlat 1", "Block A\rFlat 1", "\r\n", "end\n"}) {
+    FProject.IPNodes.GetNodeByNodeID(201)->Name = name;
+    Device(4, &TIPNode::DSNodes, "03").Name = name;
+    const std::string file = NameListBytes(FProject.GenExportRoomTable());
+    EXPECT_NE(file.find(",9,\"" + name + "\""), std::string::npos) << "the field is quoted";
+    FProject.IPNodes.GetNodeByNodeID(201)->Name = "x";
+    Device(4, &TIPNode::DSNodes, "03").Name = "x";
+    ASSERT_TRUE(FProject.ImportNameList(file));
+    EXPECT_EQ(NameOf(201), name);
+    EXPECT_EQ(Device(4, &TIPNode::DSNodes, "03").Name, name);
+  }
+  // Other control characters never reach a name or an input.
+  ASSERT_TRUE(FProject.ImportNameList(Lines({kHeader,
+                                             "x,GU,,201,0,\x01"
+                                             "9,\"Gate\x1B 1\tA\r\nB\""})));
+  EXPECT_EQ(NameOf(201), "Gate 1\tA\r\nB");
+  EXPECT_EQ(FProject.IPNodes.GetNodeByNodeID(201)->Input, "9");
+  // A line number in an error counts the line breaks inside quotes too.
+  try {
+    FProject.ImportNameList(Lines({kHeader, "x,GU,,201,0,9,\"Two", "lines\"", "x,GU,,2x,0,9,New"}));
+    ADD_FAILURE() << "a GATEWAY_SN that is not a number was accepted";
+  } catch (const EConvertError& error) {
+    EXPECT_EQ(std::string(error.what()), "Line 4: GATEWAY_SN \"2x\" is not a number");
+  }
+}
+
 TEST_F(NameListTest, ImportMatchesByNodeNumberTypeAndID) {
   const struct {
     std::string line;

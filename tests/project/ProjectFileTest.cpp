@@ -4,10 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
 
 #include "ProjectFixture.h"
 #include "common/ConvertError.h"
 #include "common/FileUtil.h"
+#include "project/ProjectText.h"
 
 namespace kvz {
 namespace {
@@ -124,6 +129,61 @@ void FillEveryField(TProject& project) {
   store.PropertyValues.SetValueByID(1, "p");
   store.ParamValues.SetValueByID(2, "q");
   project.ValueStoreManager.CreateNew("gone");
+}
+
+// What a strict XML 1.0 reader refuses and pugixml lets through: characters outside the Char production,
+// written raw or as character references (a raw tab, CR or LF is fine; the rest of the markup is pugixml's).
+std::vector<std::string> NonXmlCharacters(const std::string& text) {
+  std::vector<std::string> found;
+  auto allowed = [](unsigned long c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!allowed(static_cast<unsigned char>(text[i])) && static_cast<unsigned char>(text[i]) < 0x80)
+      found.push_back("raw " + std::to_string(static_cast<unsigned char>(text[i])));
+    if (text.compare(i, 2, "&#") != 0) continue;
+    const bool hex = i + 2 < text.size() && text[i + 2] == 'x';
+    const unsigned long code = std::stoul(text.substr(i + (hex ? 3 : 2)), nullptr, hex ? 16 : 10);
+    if (!allowed(code)) found.push_back(text.substr(i, text.find(';', i) - i + 1));
+  }
+  return found;
+}
+
+TEST_F(ProjectFileTest, NamesWithControlCharactersFromOlderFilesLoadAndSaveAsValidXml) {
+  // An older project, written when such names were stored as references that XML 1.0 forbids.
+  TProject original;
+  FillSmallProject(original);
+  std::string older = original.SaveToText();
+  auto replace = [&](const std::string& from, const std::string& to) {
+    ASSERT_NE(older.find(from), std::string::npos) << from;
+    older.replace(older.find(from), from.size(), to);
+  };
+  replace("Name=\"Demo\"", "Name=\"Site&#01;A\"");
+  replace("Name=\"Gate &amp; &quot;1&quot;\"", "Name=\"Gate&#27;[1m\"");
+  ASSERT_EQ(NonXmlCharacters(older).size(), 2u) << "the check sees what a strict reader refuses";
+  TProject project;
+  std::string reason;
+  ASSERT_TRUE(project.LoadFromText(older, "older.pf", &reason)) << reason;
+  EXPECT_EQ(project.Name,
+            "Site\x01"
+            "A");  // loaded as before
+  EXPECT_EQ(project.IPNodes[0].Name, "Gate\x1B[1m");
+
+  const std::string saved = project.SaveToText();
+  EXPECT_EQ(NonXmlCharacters(saved), std::vector<std::string>{});
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(saved.c_str()));
+  TProject reread;
+  ASSERT_TRUE(reread.LoadFromText(saved, "saved.pf", &reason)) << reason;
+  EXPECT_EQ(reread.Name, "SiteA");
+  EXPECT_EQ(reread.IPNodes[0].Name, "Gate[1m");
+  EXPECT_EQ(reread.Description, "line1\r\nline2\ttab");  // tab and line breaks are kept
+
+  EXPECT_EQ(WithoutControlChars("\x01"
+                                "a\tb\r\n\x1B"
+                                "c\x7F\xC3\xA9"),
+            "a\tb\r\nc\x7F\xC3\xA9");
 }
 
 TEST_F(ProjectFileTest, SaveAndLoadGiveBackTheSameProject) {

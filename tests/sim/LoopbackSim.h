@@ -39,11 +39,12 @@ inline uint16_t FreeLoopbackPort(int devices) {
 // Devices described as kvz-devsim describes them ("127.0.4.2 ack-only@3003 ..."), served on one port.
 class TLoopbackSim {
  public:
-  explicit TLoopbackSim(const std::vector<std::string>& descriptions, int devicesToReserve = 8)
+  explicit TLoopbackSim(const std::vector<std::string>& descriptions, int devicesToReserve = 8,
+                        TClock& clock = SystemClock())
       : FPort(FreeLoopbackPort(devicesToReserve)) {
     for (const std::string& description : descriptions)
       for (auto& device : sim::ParseDeviceDescription(description)) FSimulator.AddDevice(std::move(device));
-    FSimulator.AddService(std::make_unique<sim::TCommandService>(std::vector<uint16_t>{FPort}));
+    FSimulator.AddService(std::make_unique<sim::TCommandService>(std::vector<uint16_t>{FPort}, clock));
     std::string error;
     if (!FSimulator.Start(error)) throw std::runtime_error(error);
   }

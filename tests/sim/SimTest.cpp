@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/Clock.h"
 #include "device/DeviceTransceiver.h"
+#include "device/FileParse.h"
+#include "device/FileTransceiver.h"
+#include "device/MD5Unit.h"
 #include "device/ParamTransceiver.h"
 #include "sim/DiscoveryService.h"
 #include "sim/LoopbackSim.h"
@@ -16,6 +20,56 @@
 
 namespace kvz::sim {
 namespace {
+
+// A download block of four bytes with this command ID; the device's return code, or -1 without a reply.
+int SendBlock(net::TUDPCmdTransfer& engine, uint16_t port, uint16_t cmdID, int packNo) {
+  device::TParse_FT_DOWNLOAD_TRANS_S packer;
+  packer.FResID = 1001;
+  packer.FPackNo = packNo;
+  packer.FPackData = "blk" + std::to_string(packNo);
+  packer.FPackLen = 4;
+  packer.DoPacking();
+  net::TUDPCmd cmd;
+  cmd.FCmdCode = 0x30;
+  cmd.FSubCode = 0x02;
+  cmd.FCmdData = packer.FCmdData;
+  cmd.FCmdID = cmdID;
+  cmd.FWantReturn = true;
+  if (!engine.SendCmd(net::kToolTransCode, cmd, port, testing::DeviceIP(1)) || !cmd.FReturnCmd) return -1;
+  auto* reply = dynamic_cast<device::TParse_FT_DOWNLOAD_TRANS_R*>(cmd.FReturnCmd->FParse.get());
+  return reply != nullptr ? reply->FRetCode : -1;
+}
+
+// A repeated request is answered as before without acting twice, but only while a retransmission could
+// still come: a later request that reuses the ID (a second run of the tool) is carried out.
+TEST(SimCommands, AnAnsweredRequestIsRememberedForAFewSecondsOnly) {
+  TManualClock clock;
+  testing::TLoopbackSim sim({testing::DeviceIP(1)}, 1, clock);
+  net::TransferManager().SetBindAddress(*ParseIPv4(testing::kToolIP));
+  device::TFileTransceiver client(sim.Port(), {150, 600, 600});
+  const TBytes content = "blk0blk1blk2";
+  ASSERT_EQ(client.Download_Req(testing::DeviceIP(1), 1001, "f.bin",
+                                device::DigestToBytes(device::DigestOfText(content)), 4, 12),
+            0);
+  net::TUDPCmdTransfer& engine = *net::TransferManager().GetTransfer(sim.Port());
+  struct TCase {
+    uint32_t advanceMs;
+    uint16_t cmdID;
+    int packNo;
+    int code;  // 0 accepted; otherwise the device saw a block out of order
+  } cases[] = {
+      {0, 7, 0, 0},     // block 0
+      {1400, 7, 0, 0},  // the same datagram: a retransmission, answered alike, not stored twice
+      {0, 7, 1, 0},     // the same ID with other bytes: a new request
+      {3001, 7, 1, 5},  // long after: a new request, block 1 again is out of order
+      {0, 8, 2, 0},
+  };
+  for (const TCase& c : cases) {
+    clock.Advance(c.advanceMs);
+    EXPECT_EQ(SendBlock(engine, sim.Port(), c.cmdID, c.packNo) != 0, c.code != 0)
+        << "block " << c.packNo << " after " << c.advanceMs << " ms";
+  }
+}
 
 TEST(SimConfig, DeviceDescriptions) {
   auto devices = ParseDeviceDescription(

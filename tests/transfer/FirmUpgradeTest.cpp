@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "TransferFixture.h"
+#include "common/Clock.h"
 #include "common/FileUtil.h"
 #include "lang/AppLanguageUnit.h"
 #include "transfer/FirmDownloader.h"
@@ -217,6 +218,44 @@ TEST_F(FirmUpgrade, AnEmptyOrUnreadablePackageFailsBeforeAnythingIsSent) {
     EXPECT_EQ(FManager[device - 1].Downloader().ErrorStr(), "Failed on load firmware!");
     EXPECT_TRUE(sim.Device(device).Received().empty());
   }
+}
+
+// Block numbers are 16-bit: a package over 64 MiB is refused before anything is sent, and only the bound
+// (plus one byte) of it is read. A sparse file stands for a large package.
+TEST_F(FirmUpgrade, APackageTooLargeForTheBlockNumbersIsRefusedUnsent) {
+  const fs::path large = FFolder / "large.zip";
+  std::ofstream(large, std::ios::binary).close();
+  fs::resize_file(large, kMaxFirmwareBytes + 1);
+  EXPECT_TRUE(LoadFirmPackage(large)->TooLarge);
+  TTransferSim sim({SimDevice("type=IPG-100")});
+  Prepare(sim, 1, large, "IPG-100", "V2.1");
+  ASSERT_TRUE(RunAll());
+  EXPECT_EQ(FManager[0].Downloader().ErrorStr(), "Firmware package too large (over 64 MiB)!");
+  EXPECT_TRUE(sim.Device(1).Received().empty());
+}
+
+// A device that answers "busy" for ever ends the upgrade after the bound, read from the worker's clock.
+TEST_F(FirmUpgrade, ADeviceBusyForEverEndsTheUpgradeAfterTheBound) {
+  TTransferSim sim({SimDevice("type=IPG-100 reboot-ms=10 busy-ms=100000000")});
+  TManualClock clock;
+  TFirmTimings timings = kFastTimings;
+  timings.BusyLimit = 60000;
+  timings.RebootWaitLimit = 100000000;  // the notice, not this bound, ends the wait here
+  TFirmDownloadThread& thread = FManager.CreateNew(timings, 0, clock);
+  TFirmDownloader& downloader = thread.Downloader();
+  downloader.SetFirmFile(Package("IPG-100", "V2.1", 1000));
+  downloader.FIP = sim.DeviceIP(1);
+  downloader.FTransceiver = sim.FileClient();
+  downloader.FParamTransceiver = sim.ParamClient();
+  downloader.FDevType = "IPG-100";
+  downloader.FFirmversion = "V2.1";
+  thread.Start();
+  while (thread.IsRunning()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock.Advance(500);
+  }
+  EXPECT_EQ(downloader.ErrorStr(), "Upgrade Fail, device busy too long!");
+  EXPECT_GT(sim.Received(1, 0x3012), 2);
 }
 
 TEST(FirmVersionCheck, OneVerdictForSuccessAndForTheFailureText) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <future>
 
 #include "TransferFixture.h"
 #include "transfer/ResDownloader.h"
@@ -240,6 +243,80 @@ TEST(ResCheck, SynchronizedThenUnsynchronizedAfterAChangeAndEveryErrorText) {
   std::shared_ptr<const TResTable> after = TResTableCache(*project).Get(rkIMNameList, unit);
   ASSERT_NE(after->MD5, before->MD5);
   EXPECT_EQ(checkAll(after->MD5)[0], std::make_pair(false, std::string()));
+}
+
+// A batch of 50 devices, twice against the same running simulator: every device done both times, and
+// each holds the second run's table (the second run's requests are never taken for repeats).
+TEST(ResDownload, ARepeatedBatchOfFiftyDevicesEndsDoneEveryTime) {
+  constexpr int kDevices = 50;
+  TTransferSim sim(std::vector<sim::TSimDeviceConfig>(kDevices, testing::SimDevice()), 100);
+  auto client = sim.FileClient();
+  for (int run = 1; run <= 2; ++run) {
+    const TBytes content(3000 + run, static_cast<char>('A' + run));
+    TResDownloadManager manager;
+    for (int n = 1; n <= kDevices; ++n) PrepareDownload(manager, sim, client, n, 1001, "room.csv", content);
+    manager.StartAll();
+    ASSERT_TRUE(WaitFor([&] { return AllEnded(manager); }));
+    for (const auto& thread : manager) EXPECT_EQ(thread->Downloader().ErrorStr(), "") << "run " << run;
+    for (int n = 1; n <= kDevices; ++n) EXPECT_EQ(sim.Device(n).Resource(1001)->Data, content);
+  }
+}
+
+// The system refuses a thread (here: a stack no machine has): that device ends with a clear error before
+// anything is sent, and the program goes on.
+TEST(ResDownload, AThreadThatCannotBeCreatedEndsItsDeviceWithAnError) {
+  TTransferSim sim(SimDevices({""}));
+  auto client = sim.FileClient();
+  TResDownloadManager manager;
+  TResDownloadThread& thread = PrepareDownload(manager, sim, client, 1, 1001, "room.csv", "x");
+  pthread_attr_t saved, huge;
+  pthread_getattr_default_np(&saved);
+  pthread_attr_init(&huge);
+  pthread_attr_setstacksize(&huge, size_t{1} << 50);
+  pthread_setattr_default_np(&huge);
+  thread.Start();
+  pthread_setattr_default_np(&saved);
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_EQ(thread.Downloader().ErrorStr().rfind("Cannot start a worker thread: ", 0), 0u)
+      << thread.Downloader().ErrorStr();
+  EXPECT_EQ(sim.Received(1, kRequest), 0);
+}
+
+// A worker stuck in one long step until the test lets it go.
+class TStuckWorker final : public TWorkerThread {
+ public:
+  TStuckWorker(TClock& clock, const std::atomic<bool>& release)
+      : TWorkerThread(0, clock), FRelease(release) {}
+  ~TStuckWorker() override { Join(); }
+
+ protected:
+  int Step() override {
+    while (!FRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+  }
+  bool Ended() const override { return true; }
+  void StartFailed(const std::string&) override {}
+
+ private:
+  const std::atomic<bool>& FRelease;
+};
+
+// Stopping a batch asks every thread first and then waits for all together: four stuck threads cost one
+// stop wait, not four.
+TEST(WorkerList, StopAllWaitsOnceForAllThreads) {
+  TManualClock clock;
+  std::atomic<bool> release{false};
+  {
+    TWorkerList<TStuckWorker> batch;
+    for (int k = 0; k < 4; ++k) batch.CreateNew(clock, release);
+    batch.StartAll();
+    const uint32_t start = clock.Tick();
+    auto stopped = std::async(std::launch::async, [&] { batch.StopAll(); });
+    while (stopped.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock.Advance(100);
+    EXPECT_LT(TickElapsed(start, clock.Tick()), static_cast<uint32_t>(2 * kStopWaitMs));
+    EXPECT_EQ(batch.Count(), 0u);
+    release = true;  // the threads kept aside end, and the list joins them
+  }
 }
 
 }  // namespace

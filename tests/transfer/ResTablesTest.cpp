@@ -82,5 +82,29 @@ TEST_F(ResTables, ATableThatCannotBeMadeRaises) {
   EXPECT_NO_THROW(tables.Get(rkGateway, Node(1)));
 }
 
+// Two nodes of one download batch that share an address would interleave one resource on one device.
+TEST(ResBatch, NodesSharingAnAddressAreNamedTogether) {
+  struct TCase {
+    std::vector<std::string> ips;
+    std::string problem;
+  } cases[] = {
+      {{"127.0.7.2", "127.0.7.3"}, ""},
+      {{"127.0.7.2", "127.0.7.3", "127.0.7.2"},
+       "IP nodes 1 (Unit 1) and 3 (Unit 3) have the same address 127.0.7.2"},
+      {{"127.0.7.2", " 127.0.7.2 "}, "IP nodes 1 (Unit 1) and 2 (Unit 2) have the same address 127.0.7.2"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TIPNode> nodes(c.ips.size());
+    std::vector<const TIPNode*> batch;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      nodes[k].NodeID = static_cast<int>(k) + 1;
+      nodes[k].Name = "Unit " + std::to_string(k + 1);
+      nodes[k].IP = c.ips[k];
+      batch.push_back(&nodes[k]);
+    }
+    EXPECT_EQ(SharedAddressProblem(batch), c.problem);
+  }
+}
+
 }  // namespace
 }  // namespace kvz::transfer

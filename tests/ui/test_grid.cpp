@@ -2,6 +2,8 @@
 // the record set's checks, leaving a row posts it, a refused post keeps the user on the row, and sorting or
 // filtering never changes the record set's order.
 
+#include <QComboBox>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 
 #include "UiTestSupport.h"
@@ -115,6 +117,43 @@ class GridTest : public QObject {
     QCOMPARE(Grid->RecordOfRow(Grid->currentIndex().row()), 2);
     Set.Cancel();
     QCOMPARE(Grid->model()->rowCount(), 2);
+  }
+
+  void aFillInOneUpdateResetsTheViewOnce() {
+    QSignalSpy inserted(&Grid->Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&Grid->Model(), &QAbstractItemModel::modelReset);
+    Set.BeginUpdate();
+    Set.EmptyDataSet();
+    for (int i = 0; i < 3; ++i) {
+      Set.Append();
+      Set.SetValue("Name", std::string("N") + char('0' + i));
+      Set.Post();
+    }
+    QCOMPARE(reset.count(), 0);
+    Set.EndUpdate();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(Grid->model()->rowCount(), 3);
+    QCOMPARE(Cell(2, "Name").data().toString(), QString("N2"));
+  }
+
+  void aColumnMayOfferEachRowItsOwnChoices() {
+    const std::vector<TGridChoice> first{{int32_t{0}, "Zero"}};
+    const std::vector<TGridChoice> second{{int32_t{0}, "Nil"}, {int32_t{4}, "Four"}};
+    Grid->Model().Column("NodeType").RowChoices = [&](int recNo) -> const std::vector<TGridChoice>& {
+      return recNo == 0 ? first : second;
+    };
+    // Sorted by name, record 1 ("A") shows first: its cell and its editor keep record 1's choices.
+    const int type = Grid->Model().ColumnOf("NodeType");
+    Grid->sortByColumn(Grid->Model().ColumnOf("Name"), Qt::AscendingOrder);
+    QCOMPARE(Grid->model()->index(0, type).data().toString(), QString("Nil"));
+    QCOMPARE(Grid->model()->index(1, type).data().toString(), QString("Zero"));
+    std::unique_ptr<QWidget> editor(
+        Grid->itemDelegate()->createEditor(Grid->viewport(), {}, Grid->model()->index(0, type)));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(1), QString("Four"));
   }
 
   void cleanup() {

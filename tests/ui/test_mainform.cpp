@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include <fstream>
+
 #include "UiTestSupport.h"
 #include "app/AppPath.h"
 #include "app/DMMainFormUnit.h"
@@ -376,6 +378,20 @@ void TestMainForm::deviceLibraryLoadsOrNamesTheBrokenFile() {
   QCOMPARE(user.Messages.size(), size_t(1));
   // The editor kinds are read first, so an empty folder is reported by that file's name.
   QVERIFY2(user.Messages[0].Text.contains("PCViewType.xml"), qPrintable(user.Messages[0].Text));
+
+  // An index entry whose file is a catalogue is left out, and the user is told which one.
+  const std::filesystem::path lib = AppPath().LibDir;
+  std::filesystem::create_directories(lib);
+  for (const char* file : {"PCViewType.xml", "DataType.xml", "Permission.xml"})
+    std::filesystem::copy_file(std::filesystem::path(KVZ_SOURCE_DIR) / "Lib" / file, lib / file);
+  std::ofstream(lib / "DevList.xml")
+      << R"(<Root><View ID="T" ViewName="Bad" FileName="DataType.xml"/></Root>)";
+  QVERIFY(RunAction([] { LoadDeviceLibrary(AppPath().LibDir); }));
+  QCOMPARE(ViewLibrary().Count(), 0);
+  ShowLibraryWarnings();
+  QCOMPARE(user.Messages.size(), size_t(2));
+  QVERIFY2(user.Messages[1].Text.contains("Library entry T (Bad) is left out"),
+           qPrintable(user.Messages[1].Text));
 }
 
 KVZ_UI_TEST_MAIN(TestMainForm)

@@ -4,8 +4,11 @@
 
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include "UiTestSupport.h"
+#include "views/building/BuildingContentFrame.h"
+#include "views/building/BuildingDeviceListFrame.h"
 #include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/project/ProjectContentFrame.h"
 #include "views/project/ProjectViewFrame.h"
@@ -113,6 +116,13 @@ class TPageFixture {
     const int recNo = RecordOfNode(grid.DataSet(), ID);
     return Cell(*grid.Grid(), recNo, "NodeName").data().toString();
   }
+  // The building page of building 1, in the tree by building.
+  TBuildingContentFrame& BuildingPage() {
+    Frame.SetViewType(pvtBuilding);
+    const auto items = Frame.ProjectTree()->findItems("1-House 1", Qt::MatchExactly | Qt::MatchRecursive);
+    Frame.ProjectTree()->setCurrentItem(items.first());
+    return *qobject_cast<TBuildingContentFrame*>(Frame.ContentFrame());
+  }
 
   test::TTestInstallation Installation;
   test::TScriptedUser User;
@@ -134,8 +144,8 @@ class TestTablePages : public QObject {
       names << f.Page->PageControl()->widget(i)->objectName();
       captions << f.Page->PageControl()->tabText(i);
     }
-    QCOMPARE(names.mid(names.indexOf("Page_IPNode") + 1),
-             QStringList({"Page_GatewayTable", "Page_RoomTable", "Page_NameList", "Page_Utility"}));
+    QCOMPARE(names, QStringList({"Page_Property", "Page_IPNode", "Page_Building", "Page_GatewayTable",
+                                 "Page_RoomTable", "Page_NameList", "Page_Utility"}));
     QVERIFY(captions.contains("Room Table") && captions.contains("Gateway Table") &&
             captions.contains("Name List"));
   }
@@ -310,6 +320,29 @@ class TestTablePages : public QObject {
     QVERIFY(Row(*f.Page->NameListFrame(), "N20") < 0);  // still waiting for its tab
     f.ShowTab("Page_NameList");
     QVERIFY(Row(*f.Page->NameListFrame(), "N20") >= 0);
+  }
+
+  // On a building page: only the building's rows, and an edit shows on the page's other tabs.
+  void buildingPageTabs() {
+    TPageFixture f;
+    TBuildingContentFrame& page = f.BuildingPage();
+    QStringList names;
+    for (int i = 0; i < page.PageControl()->count(); ++i)
+      names << page.PageControl()->widget(i)->objectName();
+    QCOMPARE(names.mid(3), QStringList({"Page_RoomTable", "Page_NameList"}));
+    QCOMPARE(IDs(*page.RoomTableFrame()), QStringList({"N1", "DS5", "DS6", "IM6"}));  // not guard unit 3
+    QCOMPARE(IDs(*page.NameListFrame()), QStringList({"N1", "IM6"}));
+    Edit(*page.RoomTableFrame(), "IM6", "Name", "Flat 6");
+    QCOMPARE(Shown(*page.NameListFrame(), "IM6", "Name"), QString("Flat 6"));
+    TDBGrid& monitors = *page.IMListFrame()->Grid();
+    QCOMPARE(Cell(monitors, RecordOfNode(monitors.Model().DataSet(), "IM6"), "Name").data().toString(),
+             QString("Flat 6"));
+    Edit(*page.NameListFrame(), "N1", "Name", "Gate");
+    QCOMPARE(Shown(*page.RoomTableFrame(), "N1", "Name"), QString("Gate"));
+    TIPNodeGridFrame& nodes = *page.findChild<TIPNodeGridFrame*>();
+    QCOMPARE(Cell(*nodes.Grid(), RecordOfNode(nodes.DataSet(), "N1"), "NodeName").data().toString(),
+             QString("Gate"));
+    QVERIFY(f.Project().Modifyed);
   }
 
   void leavingTheTabPostsTheRow() {

@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <sstream>
+#include <limits>
 
 #include "ObjectID.h"
 
@@ -58,14 +59,24 @@ std::optional<std::string> WriteFileAtomic(const std::filesystem::path& path, st
 }
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
+  return ReadFileBytes(path, std::numeric_limits<size_t>::max());
+}
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size_t limit) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
+  std::string content;
+  constexpr size_t kChunk = 64 * 1024;
+  while (content.size() < limit && in) {
+    const size_t at = content.size();
+    content.resize(at + std::min(kChunk, limit - at));
+    in.read(content.data() + at, static_cast<std::streamsize>(content.size() - at));
+    content.resize(at + static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
-  return content.str();
+  return content;
 }
 
 }  // namespace kvz

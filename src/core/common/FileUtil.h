@@ -13,5 +13,7 @@ std::optional<std::string> WriteFileAtomic(const std::filesystem::path& path, st
 
 // Whole file as bytes; nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
+// At most the first `limit` bytes of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size_t limit);
 
 }  // namespace kvz

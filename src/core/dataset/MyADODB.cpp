@@ -22,23 +22,21 @@ void TMyADODataSet::CreateDataSet(std::vector<TMyField> fields) {
   EmptyDataSet();
 }
 
+void TMyADODataSet::BeginUpdate() {
+  if (FUpdateCount++ == 0 && FObserver != nullptr) FObserver->RecordsAboutToReset();
+}
+
+void TMyADODataSet::EndUpdate() {
+  if (--FUpdateCount == 0 && FObserver != nullptr) FObserver->RecordsReset();
+}
+
 void TMyADODataSet::EmptyDataSet() {
-  if (FObserver != nullptr) FObserver->RecordsAboutToReset();
+  if (TDataSetObserver* observer = Observer()) observer->RecordsAboutToReset();
   FRecords.clear();
   FBuffer.clear();
   FRecNo = -1;
   FState = TDataSetState::dsBrowse;
-  if (FObserver != nullptr) FObserver->RecordsReset();
-}
-
-void TMyADODataSet::BeginUpdate() {
-  if (FObserver != nullptr) FObserver->RecordsAboutToReset();
-  FHeldObserver = std::exchange(FObserver, nullptr);
-}
-
-void TMyADODataSet::EndUpdate() {
-  FObserver = std::exchange(FHeldObserver, nullptr);
-  if (FObserver != nullptr) FObserver->RecordsReset();
+  if (TDataSetObserver* observer = Observer()) observer->RecordsReset();
 }
 
 int TMyADODataSet::FieldIndex(std::string_view fieldName) const {
@@ -64,7 +62,7 @@ TMyField& TMyADODataSet::FieldByName(std::string_view fieldName) {
 void TMyADODataSet::SetCurrent(int recNo) {
   if (recNo == FRecNo) return;
   FRecNo = recNo;
-  if (FObserver != nullptr) FObserver->CurrentChanged(recNo);
+  if (TDataSetObserver* observer = Observer()) observer->CurrentChanged(recNo);
 }
 
 void TMyADODataSet::PostPending() {
@@ -97,12 +95,12 @@ bool TMyADODataSet::Locate(std::string_view fieldName, std::string_view text) {
 
 void TMyADODataSet::StartInsert(int recNo) {
   PostPending();
-  if (FObserver != nullptr) FObserver->RecordAboutToInsert(recNo);
+  if (TDataSetObserver* observer = Observer()) observer->RecordAboutToInsert(recNo);
   FRecords.insert(FRecords.begin() + recNo, TRecord(FFields.size()));
   FBuffer = FRecords[recNo];
   FState = TDataSetState::dsInsert;
   FRecNo = -1;  // the new record becomes current even when it takes the old current's place
-  if (FObserver != nullptr) FObserver->RecordInserted(recNo);
+  if (TDataSetObserver* observer = Observer()) observer->RecordInserted(recNo);
   SetCurrent(recNo);
   if (OnNewRecord) OnNewRecord();
 }
@@ -137,7 +135,7 @@ void TMyADODataSet::Post() {
   FRecords[FRecNo] = std::move(FBuffer);
   FBuffer.clear();
   FState = TDataSetState::dsBrowse;
-  if (FObserver != nullptr) FObserver->RecordChanged(FRecNo);
+  if (TDataSetObserver* observer = Observer()) observer->RecordChanged(FRecNo);
   if (AfterPost) AfterPost();
 }
 
@@ -147,16 +145,16 @@ void TMyADODataSet::Cancel() {
   FBuffer.clear();
   FState = TDataSetState::dsBrowse;
   if (!inserted) {
-    if (FObserver != nullptr) FObserver->RecordChanged(FRecNo);
+    if (TDataSetObserver* observer = Observer()) observer->RecordChanged(FRecNo);
     return;
   }
   RemoveRecord(FRecNo);
 }
 
 void TMyADODataSet::RemoveRecord(int recNo) {
-  if (FObserver != nullptr) FObserver->RecordAboutToRemove(recNo);
+  if (TDataSetObserver* observer = Observer()) observer->RecordAboutToRemove(recNo);
   FRecords.erase(FRecords.begin() + recNo);
-  if (FObserver != nullptr) FObserver->RecordRemoved(recNo);
+  if (TDataSetObserver* observer = Observer()) observer->RecordRemoved(recNo);
   FRecNo = -1;
   SetCurrent(FRecords.empty() ? -1 : std::min(recNo, RecordCount() - 1));
 }
@@ -181,7 +179,7 @@ void TMyADODataSet::SetValue(std::string_view fieldName, TFieldValue value) {
   if (!Editing()) throw std::logic_error("record set is not in edit mode");
   const int field = CheckedFieldIndex(fieldName);
   FBuffer[field] = std::move(value);
-  if (FObserver != nullptr) FObserver->RecordChanged(FRecNo);
+  if (TDataSetObserver* observer = Observer()) observer->RecordChanged(FRecNo);
 }
 
 void TMyADODataSet::SetText(std::string_view fieldName, std::string_view text) {
@@ -201,7 +199,7 @@ void TMyADODataSet::SetRecordValue(int recNo, int fieldIndex, TFieldValue value)
   FRecords.at(recNo).at(fieldIndex) = value;
   // The row being edited shows the page's write too, without losing the user's typing in other cells.
   if (Editing() && recNo == FRecNo) FBuffer.at(fieldIndex) = std::move(value);
-  if (FObserver != nullptr) FObserver->RecordChanged(recNo);
+  if (TDataSetObserver* observer = Observer()) observer->RecordChanged(recNo);
 }
 
 }  // namespace kvz

@@ -102,8 +102,8 @@ class TMyADODataSet {
   THandler OnNewRecord, BeforePost, AfterPost, BeforeDelete, AfterDelete;
 
   void SetObserver(TDataSetObserver* observer) { FObserver = observer; }
-  // A fill of many records: the observer hears of it once, as a reset at the end, instead of record by
-  // record. Calls do not nest.
+  // Many changes as one (a page filling thousands of rows): the observer hears nothing in between and one
+  // reset at the outermost EndUpdate.
   void BeginUpdate();
   void EndUpdate();
 
@@ -114,6 +114,8 @@ class TMyADODataSet {
   void PostPending();
   void SetCurrent(int recNo);
   void RemoveRecord(int recNo);
+  // The observer to tell now: none while an update runs.
+  TDataSetObserver* Observer() const { return FUpdateCount == 0 ? FObserver : nullptr; }
 
   std::vector<TMyField> FFields;
   std::vector<TRecord> FRecords;
@@ -121,7 +123,7 @@ class TMyADODataSet {
   int FRecNo = -1;
   TDataSetState FState = TDataSetState::dsBrowse;
   TDataSetObserver* FObserver = nullptr;
-  TDataSetObserver* FHeldObserver = nullptr;  // while a fill runs
+  int FUpdateCount = 0;
 };
 
 // Keeps the record set in one update (BeginUpdate ... EndUpdate) for its lifetime.

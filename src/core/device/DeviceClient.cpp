@@ -20,12 +20,12 @@ void TDeviceClient::Abandon(const TUDPCmd& cmd) {
   if (net::TUDPCmdTransfer* transfer = FTransfer) transfer->ClearSynCmd({&cmd});
 }
 
-std::unique_ptr<TUDPCmd> TDeviceClient::MakeRequest(const net::TBaseParse& packer, uint8_t code,
+std::unique_ptr<TUDPCmd> TDeviceClient::MakeRequest(net::TBaseParse& packer, uint8_t code,
                                                     uint8_t subCode, int timeOut) const {
   auto cmd = std::make_unique<TUDPCmd>();
   cmd->FCmdCode = code;
   cmd->FSubCode = subCode;
-  cmd->FCmdData = packer.FCmdData;
+  cmd->FCmdData = std::move(packer.FCmdData);
   cmd->FCmdID = net::NewCmdID();
   cmd->FWantReturn = true;
   cmd->FTimeOut = timeOut;

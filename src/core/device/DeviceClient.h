@@ -42,7 +42,8 @@ class TDeviceClient {
 
  protected:
   // A request carrying the packer's data, a fresh ID, and the time-outs; wants a reply.
-  std::unique_ptr<TUDPCmd> MakeRequest(const net::TBaseParse& packer, uint8_t code, uint8_t subCode,
+  // The packer's data moves into the request.
+  std::unique_ptr<TUDPCmd> MakeRequest(net::TBaseParse& packer, uint8_t code, uint8_t subCode,
                                        int timeOut) const;
   // Packs the request and sends it once without blocking; on success `cmdObj` is the caller's to poll.
   bool SynSend(net::TBaseParse& packer, const std::string& ip, std::unique_ptr<TUDPCmd>& cmdObj);

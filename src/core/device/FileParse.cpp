@@ -79,7 +79,7 @@ void TParse_FT_DOWNLOAD_REQ_R::DoParse() {
 }
 
 void TParse_FT_DOWNLOAD_TRANS_S::DoPacking() {
-  FCmdData = TByteWriter().U16(FResID).U16(FPackNo & 0xFFFF).U16(FPackLen).Bytes(FPackData).Data();
+  FCmdData = TByteWriter().U16(FResID).U16(FPackNo & 0xFFFF).U16(FPackLen).Bytes(FPackData).Take();
 }
 
 void TParse_FT_DOWNLOAD_TRANS_R::DoParse() {

@@ -120,6 +120,9 @@
   TEXT(DM_ERR_Upgrade_DevOffline, "Device offline")                                                  \
   TEXT(DM_ERR_Upgrade_InvalideDevType, "Invalid device type!")                                       \
   TEXT(DM_ERR_Upgrade_FailLoadFirmware, "Failed on load firmware!")                                  \
+  TEXT(DM_ERR_Upgrade_FirmTooLarge, "Firmware package too large (over 64 MiB)!")                      \
+  TEXT(DM_ERR_Upgrade_BusyTooLong, "Upgrade Fail, device busy too long!")                             \
+  TEXT(DM_ERR_WorkerStart, "Cannot start a worker thread:")                                           \
   TEXT(DM_ERR_ResDown_ReqSend, "Request Send Fail!")                                                 \
   TEXT(DM_ERR_ResDown_ReqNoReply, "Request No Reply!")                                               \
   TEXT(DM_ERR_ResDown_ReqFail, "Request Refuse,Code:%d!")                                            \
@@ -227,6 +230,9 @@
   TEXT(DM_LABEL_DownloadAllRes, "Download all resources")                                            \
   TEXT(DM_LABEL_CanChangeIP, "Can change IP")                                                        \
   TEXT(DM_LABEL_IPNodeDiscovery, "IP Node Discovery")                                                \
+  TEXT(DM_LABEL_InputNewNodeID, "Input New Node ID")                                                 \
+  TEXT(DM_LABEL_NewNodeID, "New Node ID")                                                            \
+  TEXT(DM_LABEL_NewIP, "New IP")                                                                     \
   TEXT(DM_LABEL_DSUniName, "DS(unicode)")                                                            \
   TEXT(DM_LABEL_SelDeviceVersion, "Select Device View")                                              \
   TEXT(DM_LABEL_UnicodeEnable, "Enable Unicode")                                                     \

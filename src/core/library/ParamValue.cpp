@@ -17,6 +17,8 @@ TValueFormat CurrentValueFormat() {
   TValueFormat format;
   format.DecimalSeparator = SingleByte(settings.DecimalSeparator, format.DecimalSeparator);
   format.TimeSeparator = SingleByte(settings.TimeSeparator, format.TimeSeparator);
+  format.DateSeparator = SingleByte(settings.DateSeparator, format.DateSeparator);
+  format.ShortDateFormat = settings.ShortDateFormat;
   return format;
 }
 

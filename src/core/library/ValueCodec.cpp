@@ -1,6 +1,7 @@
 #include "ValueCodec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -81,11 +82,39 @@ TDateTime StrictUSDate(std::string_view text, bool withTime) {
   return *value;
 }
 
-// "H:mm[:ss]" (":" or the format's time separator), or a date followed by such a time.
+// Day, month and year in the order of the format's date pattern ("mm-dd-yyyy": month first), split at the
+// format's date separator or at "/".
+bool IsFormatDate(std::string_view text, const TValueFormat& format) {
+  std::string order;  // 'd', 'm' and 'y' as the pattern lists them
+  for (char c : format.ShortDateFormat) {
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((letter == 'd' || letter == 'm' || letter == 'y') && (order.empty() || order.back() != letter))
+      order += letter;
+  }
+  std::string date(text);
+  std::replace(date.begin(), date.end(), format.DateSeparator, '/');
+  std::vector<std::string_view> parts = SplitText(date, "/");
+  if (order.size() != 3 || parts.size() != 3) return false;
+  TDateTime value;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty() || parts[i].size() > 4 || !IsDigits(parts[i])) return false;
+    int number = static_cast<int>(*library::ParseDecimal(parts[i], 0, 9999));
+    (order[i] == 'd' ? value.Day : order[i] == 'm' ? value.Month : value.Year) = number;
+  }
+  return value.IsValid();
+}
+
+// "H:mm[:ss]" (":" or the format's time separator), or a date followed by such a time: in the program's
+// date format, "MM/dd/yyyy" or "yyyy-MM-dd". A date alone is midnight.
 std::optional<TDateTime> ReadTimeOfDay(std::string_view text, const TValueFormat& format) {
   std::string trimmed = Trim(text);
   if (auto full = ParseDateTimeISO(trimmed)) return full;
   if (auto full = ParseDateTimeUS(trimmed)) return full;
+  size_t blank = trimmed.find(' ');
+  if (IsFormatDate(trimmed.substr(0, blank), format)) {
+    if (blank == std::string::npos) return TDateTime{};
+    trimmed = Trim(trimmed.substr(blank + 1));
+  }
   std::replace(trimmed.begin(), trimmed.end(), format.TimeSeparator, ':');
   std::vector<std::string_view> parts = SplitText(trimmed, ":");
   if (parts.size() < 2 || parts.size() > 3) return std::nullopt;

@@ -14,6 +14,9 @@ namespace kvz {
 struct TValueFormat {
   char DecimalSeparator = '.';
   char TimeSeparator = ':';
+  char DateSeparator = '-';
+  // The order of day, month and year ("/" in it stands for DateSeparator).
+  std::string ShortDateFormat = "mm-dd-yyyy";
 };
 
 // Display form to device form. A text that a strict type cannot read raises EConvertError; a lenient

@@ -4,6 +4,7 @@
 
 #include "Catalogues.h"
 #include "LibraryXml.h"
+#include "common/MyUtilityUnit.h"
 #include "common/ObjectID.h"
 #include "lang/AppLanguageUnit.h"
 
@@ -13,6 +14,23 @@ using namespace library;
 
 namespace {
 constexpr const char* kIndexVersion = "V2017_1.0";
+
+// The files of the library folder that belong to the library itself.
+constexpr const char* kLibraryFiles[] = {"DevList.xml", "DataType.xml", "Permission.xml", "PCViewType.xml",
+                                         "CusLabel.ini"};
+
+bool IsLibraryFile(std::string_view name, std::string_view indexName) {
+  if (SameText(name, indexName)) return true;
+  return std::any_of(std::begin(kLibraryFiles), std::end(kLibraryFiles),
+                     [&](const char* file) { return SameText(name, file); });
+}
+
+// Another entry of `entries` naming the same file (letter case aside, as the file system may ignore it).
+bool SharesFile(const TViewFile& entry, const std::vector<std::unique_ptr<TViewFile>>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [&](const auto& other) {
+    return other.get() != &entry && SameText(other->FileName, entry.FileName);
+  });
+}
 
 TViewChoice ChoiceOf(const TViewFile& entry) {
   return {entry.ViewID, entry.CusViewName() + "(" + entry.CusTypeName() + ")"};
@@ -86,15 +104,48 @@ void TViewManager::LoadLib() {
     items.push_back(std::move(entry));
   }
   FItems = std::move(items);
+  FLeftOut.clear();
+  FLoadWarnings.clear();
+  std::vector<std::string> reasons;  // decided on the whole list before any entry leaves it
+  for (const auto& entry : FItems) reasons.push_back(ForeignFileReason(*entry));
+  std::vector<std::unique_ptr<TViewFile>> kept;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (reasons[i].empty()) {
+      kept.push_back(std::move(FItems[i]));
+      continue;
+    }
+    FLoadWarnings.push_back("Library entry " + FItems[i]->ViewID + " (" + FItems[i]->ViewName +
+                            ") is left out: " + reasons[i]);
+    FLeftOut.push_back(std::move(FItems[i]));
+  }
+  FItems = std::move(kept);
+}
+
+bool TViewManager::IsLeftOut(std::string_view id) const {
+  return std::any_of(FLeftOut.begin(), FLeftOut.end(),
+                     [&](const auto& entry) { return entry->ViewID == id; });
+}
+
+std::string TViewManager::ForeignFileReason(const TViewFile& entry) const {
+  // A name that leads elsewhere is refused by FilePath; an empty one names no file at all.
+  if (!IsPlainFileName(entry.FileName)) return "";
+  const std::string quoted = "its file \"" + entry.FileName + "\"";
+  if (IsLibraryFile(entry.FileName, std::filesystem::path(LibFileName).filename().string()))
+    return quoted + " is a file of the library itself";
+  if (SharesFile(entry, FItems) || SharesFile(entry, FLeftOut))
+    return quoted + " is named by another entry too";
+  return "";
 }
 
 void TViewManager::SaveLib() const {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("Root");
   AddAttr(root, "Version", kIndexVersion);
-  for (const auto& entry : FItems) {
-    pugi::xml_node node = root.append_child("View");
-    entry->SaveToNode(node);
+  for (const auto* list : {&FItems, &FLeftOut}) {
+    for (const auto& entry : *list) {
+      pugi::xml_node node = root.append_child("View");
+      entry->SaveToNode(node);
+    }
   }
   SaveXmlFile(doc, LibFileName);
 }
@@ -131,8 +182,15 @@ std::vector<TViewFile*> TViewManager::GetTypeViewFileList(std::string_view devic
 void TViewManager::DeleteByID(std::string_view id) {
   auto at =
       std::find_if(FItems.begin(), FItems.end(), [&](const auto& entry) { return entry->ViewID == id; });
-  if (at == FItems.end()) return;
+  if (at == FItems.end()) {
+    if (IsLeftOut(id))
+      throw ELibraryError("Library entry " + std::string(id) +
+                          " was left out when the library was loaded: it cannot be removed");
+    return;
+  }
   std::filesystem::path file = (*at)->FilePath();  // refuses a name that leads elsewhere
+  if (std::string reason = ForeignFileReason(**at); !reason.empty())
+    throw ELibraryError("Library entry " + std::string(id) + " cannot be removed: " + reason);
   // The index goes first: when it cannot be saved the entry stays listed and its file stays.
   std::unique_ptr<TViewFile> entry = std::move(*at);
   size_t position = static_cast<size_t>(at - FItems.begin());

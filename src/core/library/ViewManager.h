@@ -59,8 +59,13 @@ class TViewManager {
  public:
   // Replaces the entries with those of LibFileName: one per child of its Root, whatever the child's name.
   // A missing or malformed index raises ELibraryError naming it; the entries are then unchanged.
+  // An entry whose file is not its own (the index, a catalogue, or a file another entry names too) is left
+  // out of the list, so that removing it can never delete that file; LoadWarnings names each one.
   void LoadLib();
-  // Writes the index atomically (ELibraryError when that fails).
+  // One text per entry the last LoadLib left out, for the user to see.
+  const std::vector<std::string>& LoadWarnings() const { return FLoadWarnings; }
+  bool IsLeftOut(std::string_view id) const;
+  // Writes the index atomically (ELibraryError when that fails). Entries left out at load stay in it.
   void SaveLib() const;
   std::filesystem::path LibFolder() const { return std::filesystem::path(LibFileName).parent_path(); }
 
@@ -76,7 +81,8 @@ class TViewManager {
   std::vector<TViewFile*> GetTypeViewFileList(std::string_view deviceType, std::string_view version) const;
 
   // Removes the entry and its view file; an unknown ID does nothing. An entry whose file name leads
-  // outside the library folder is refused (ELibraryError) and nothing is deleted.
+  // outside the library folder, or whose file is not its own, is refused (ELibraryError) and nothing is
+  // deleted.
   void DeleteByID(std::string_view id);
   // Copies a view file into the library under a new view ID and lists it. EInvalidViewFile when the file
   // is not a device view; a damaged view raises its load error. The library is unchanged on any error.
@@ -85,7 +91,12 @@ class TViewManager {
   std::string LibFileName;  // full path of DevList.xml
 
  private:
+  // Why the entry's file is not its own, or empty when it is.
+  std::string ForeignFileReason(const TViewFile& entry) const;
+
   std::vector<std::unique_ptr<TViewFile>> FItems;
+  std::vector<std::unique_ptr<TViewFile>> FLeftOut;
+  std::vector<std::string> FLoadWarnings;
 };
 
 // One entry of a view choice column: the view ID and its caption "view name(device type_version)".

@@ -74,26 +74,36 @@ std::string ParseKey(std::string_view direction, uint8_t code, uint8_t subCode) 
          BytesToHex(std::string{static_cast<char>(code), static_cast<char>(subCode)});
 }
 
+namespace {
+
+// The registry key as one number: the direction letter ("R" or "S") and the two code bytes.
+uint32_t CodeKey(std::string_view direction, uint8_t code, uint8_t subCode) {
+  const uint32_t letter = direction.empty() ? 0 : static_cast<unsigned char>(direction.front());
+  return letter << 16 | static_cast<uint32_t>(code) << 8 | subCode;
+}
+
+}  // namespace
+
 void TParseManager::AddParseClass(std::string_view direction, uint8_t code, uint8_t subCode,
                                   const TParseClass& parseClass) {
-  std::lock_guard guard(FLock);
-  FEntries.push_back({ParseKey(direction, code, subCode), code, subCode, parseClass});
+  std::unique_lock guard(FLock);
+  FClasses.push_back(parseClass);
+  // The first registration of a key or a class wins.
+  FByCode.emplace(CodeKey(direction, code, subCode), &FClasses.back());
+  FCodeOf.emplace(parseClass.Type, std::make_pair(code, subCode));
 }
 
 const TParseClass* TParseManager::GetParseClass(std::string_view direction, uint8_t code,
                                                 uint8_t subCode) const {
-  std::string key = ParseKey(direction, code, subCode);
-  std::lock_guard guard(FLock);
-  for (const TEntry& entry : FEntries)
-    if (entry.Key == key) return &entry.Class;
-  return nullptr;
+  std::shared_lock guard(FLock);
+  auto found = FByCode.find(CodeKey(direction, code, subCode));
+  return found == FByCode.end() ? nullptr : found->second;
 }
 
 std::pair<uint8_t, uint8_t> TParseManager::GetParseClassCode(const std::type_info& type) const {
-  std::lock_guard guard(FLock);
-  for (const TEntry& entry : FEntries)
-    if (entry.Class.Type == std::type_index(type)) return {entry.Code, entry.SubCode};
-  return {0, 0};
+  std::shared_lock guard(FLock);
+  auto found = FCodeOf.find(std::type_index(type));
+  return found == FCodeOf.end() ? std::make_pair<uint8_t, uint8_t>(0, 0) : found->second;
 }
 
 TParseManager& ParseManager() {

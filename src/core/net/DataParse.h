@@ -8,9 +8,11 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 
 #include "common/MyUtilityUnit.h"
 
@@ -52,7 +54,9 @@ class TByteWriter {
   // `bytes` cut to `width` or padded on the right with `pad`.
   TByteWriter& Fixed(std::string_view bytes, size_t width, char pad);
   TByteWriter& IPv4(std::string_view dottedText) { return Bytes(IPv4TextToBytes(dottedText)); }
-  const TBytes& Data() const { return FData; }
+  const TBytes& Data() const& { return FData; }
+  // The bytes, moved out of a writer that is done.
+  TBytes Take() { return std::move(FData); }
 
  private:
   TBytes FData;
@@ -110,14 +114,13 @@ class TParseManager {
   std::pair<uint8_t, uint8_t> GetParseClassCode(const std::type_info& type) const;
 
  private:
-  struct TEntry {
-    std::string Key;
-    uint8_t Code, SubCode;
-    TParseClass Class;
-  };
-  // Filled at start-up; the lock only matters when a client registers while an engine already receives.
-  mutable std::mutex FLock;
-  std::deque<TEntry> FEntries;  // a deque keeps handed-out entries in place
+  // Filled at start-up and read for every datagram and every packer; the lock only matters when a client
+  // registers while an engine already receives, so readers share it.
+  mutable std::shared_mutex FLock;
+  std::deque<TParseClass> FClasses;  // a deque keeps handed-out entries in place
+  // Direction, code and sub code as one number, to the first class registered for them.
+  std::unordered_map<uint32_t, const TParseClass*> FByCode;
+  std::unordered_map<std::type_index, std::pair<uint8_t, uint8_t>> FCodeOf;
 };
 
 // The process-wide registry.

@@ -1,5 +1,6 @@
 #include "LogUnit.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -12,8 +13,11 @@ namespace {
 
 std::mutex gLogLock;
 std::FILE* gLogFile = nullptr;
+// Read without the lock by every datagram, so that a closed log costs no lock and no text.
+std::atomic<bool> gLogOpen{false};
 
 void CloseLocked() {
+  gLogOpen.store(false, std::memory_order_release);
   if (gLogFile != nullptr) std::fclose(gLogFile);
   gLogFile = nullptr;
 }
@@ -30,6 +34,7 @@ bool OpenLog(const std::string& fileName) {
   std::lock_guard guard(gLogLock);
   CloseLocked();
   gLogFile = std::fopen(fileName.c_str(), "wb");
+  gLogOpen.store(gLogFile != nullptr, std::memory_order_release);
   return gLogFile != nullptr;
 }
 
@@ -39,11 +44,11 @@ void CloseLog() {
 }
 
 bool IsLogOpen() {
-  std::lock_guard guard(gLogLock);
-  return gLogFile != nullptr;
+  return gLogOpen.load(std::memory_order_acquire);
 }
 
 void WriteLog(const std::string& text) {
+  if (!IsLogOpen()) return;
   std::lock_guard guard(gLogLock);
   if (gLogFile == nullptr) return;
   std::string line = TimeStamp() + "  " + ToCodePage(text) + "\r\n";

@@ -29,7 +29,7 @@ TBytes PackPacket(uint8_t transCode, std::string_view destIP, uint8_t code, uint
       .U16(cmdID)
       .Bytes(data)
       .U8(0);
-  TBytes bytes = packet.Data();
+  TBytes bytes = packet.Take();
   bytes.back() = static_cast<char>(PacketChecksum(bytes));
   return bytes;
 }

@@ -1,7 +1,6 @@
 #include "UDPCmdTransfer.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "net/LogUnit.h"
 
@@ -10,7 +9,6 @@ namespace kvz::net {
 namespace {
 
 constexpr int kReceivePollMs = 500;  // how often the receiving thread looks at its stop request
-constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 constexpr size_t kQueueHardCapFactor = 4;
 
 void LogDatagram(const char* direction, const std::string& ip, std::string_view bytes) {
@@ -22,25 +20,40 @@ std::string ErrorCode10(int error) {
   return BytesToHex(IntToBytes(static_cast<uint32_t>(error), 5));
 }
 
-bool WaitFor(std::counting_semaphore<10>& semaphore, int milliseconds) {
-  return semaphore.try_acquire_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
-}
-
-bool SameWaiter(const TReplyWait& waiter, uint16_t cmdID, const std::string& ip) {
-  return waiter.FCmd->FCmdID == cmdID && waiter.FIP == ip;
+bool SameWaiter(const TReplyWait& waiter, uint16_t cmdID, uint32_t address) {
+  return waiter.FCmd->FCmdID == cmdID && waiter.FAddress == address;
 }
 
 // A reply answers a waiter when ID, code, sub code (+0x80) and sender match.
-bool IsReplyFor(const TReplyWait& waiter, const TUDPCmd& reply) {
+bool IsReplyFor(const TReplyWait& waiter, const TUDPCmd& reply, uint32_t from) {
   const TUDPCmd& cmd = *waiter.FCmd;
   return cmd.FCmdID == reply.FCmdID && cmd.FCmdCode == reply.FCmdCode &&
-         static_cast<uint8_t>(cmd.FSubCode + kReplySubCodeFlag) == reply.FSubCode &&
-         waiter.FIP == reply.FFromIP;
+         static_cast<uint8_t>(cmd.FSubCode + kReplySubCodeFlag) == reply.FSubCode && waiter.FAddress == from;
 }
 
 template <class List, class Pred>
 auto FindIf(List& list, Pred pred) {
   return std::find_if(list.begin(), list.end(), [&](const auto& waiter) { return pred(*waiter); });
+}
+
+// The first waiter of this command ID that `pred` accepts, or end().
+template <class Pred>
+TWaiterIndex::iterator FindWaiter(TWaiterIndex& index, uint16_t cmdID, Pred pred) {
+  auto [first, last] = index.equal_range(cmdID);
+  for (auto it = first; it != last; ++it)
+    if (pred(*it->second)) return it;
+  return index.end();
+}
+
+// Removes this waiter if the index holds it; a waiter another thread already removed is left alone.
+void EraseWaiter(TWaiterIndex& index, const TReplyWait* waiter) {
+  auto found = FindWaiter(index, waiter->FCmd->FCmdID, [&](const TReplyWait& w) { return &w == waiter; });
+  if (found != index.end()) index.erase(found);
+}
+
+void Signal(TReplyWait& waiter) {
+  ++waiter.FSignals;
+  waiter.FWake.notify_one();
 }
 
 uint16_t CodeKey(uint8_t code, uint8_t subCode) {
@@ -54,19 +67,24 @@ uint16_t CodeKey(uint8_t code, uint8_t subCode) {
 TReceivingThread::TReceivingThread(uint32_t bindAddress, uint16_t bindPort, TUDPCmdTransfer& transfer)
     : FBindAddress(bindAddress), FBindPort(bindPort), FTransfer(transfer) {}
 
-bool TReceivingThread::Start() {
+bool TReceivingThread::Open(int bufferBytes) {
   // Bound before the thread starts, so the first command can be sent at once.
   if (!FReceiverSck.Open() || !FReceiverSck.Bind(FBindAddress, FBindPort) ||
       !FReceiverSck.SetReceiveTimeout(kReceivePollMs)) {
     FReceiverSck.Close();
     return false;
   }
-  // Hundreds of devices answering one batch at once overflow the default buffer, and every dropped
-  // acknowledgement costs a retry or a device; a failure here only leaves the default size.
-  FReceiverSck.SetReceiveBufferSize(kReceiveBufferBytes);
+  // Hundreds of devices answering one batch at once overflow a small buffer, and every dropped
+  // acknowledgement costs a retry; the system may grant less, which the log then shows.
+  FReceiverSck.SetReceiveBufferSize(bufferBytes);
+  WriteLog("UDP receive buffer of port " + std::to_string(BoundPort()) + ": " +
+           std::to_string(ReceiveBufferBytes()) + " bytes (asked " + std::to_string(bufferBytes) + ")");
+  return true;
+}
+
+void TReceivingThread::Run() {
   FRunning = true;
   FThread = std::thread([this] { ReceiveLoop(); });
-  return true;
 }
 
 void TReceivingThread::Stop() {
@@ -88,7 +106,7 @@ void TReceivingThread::ReceiveLoop() {
     // the port keeps receiving.
     switch (result) {
       case TReceiveResult::Data:
-        FTransfer.ProcessRecvData(data, IPv4ToText(from));
+        FTransfer.ProcessRecvData(data, from);
         break;
       case TReceiveResult::TooLong:
         WriteLog("UDP R:" + IPv4ToText(from) + " datagram longer than 255 bytes dropped");
@@ -105,8 +123,8 @@ void TReceivingThread::ReceiveLoop() {
 
 // ---- engine ----
 
-TUDPCmdTransfer::TUDPCmdTransfer(uint16_t localPort, uint32_t bindAddress)
-    : FLocalPort(localPort), FRemotePort(localPort), FBindAddress(bindAddress) {
+TUDPCmdTransfer::TUDPCmdTransfer(uint16_t localPort, uint32_t bindAddress, TClock& clock)
+    : FLocalPort(localPort), FRemotePort(localPort), FBindAddress(bindAddress), FClock(clock) {
   ParseManager();  // made before the thread that reads it, so it outlives the thread
 }
 
@@ -117,9 +135,11 @@ TUDPCmdTransfer::~TUDPCmdTransfer() {
 bool TUDPCmdTransfer::Start() {
   Stop();
   FCmdRecThread = std::make_unique<TReceivingThread>(FBindAddress, FLocalPort, *this);
-  if (!FCmdRecThread->Start()) return false;
-  // Port 0 asks the system for a free port; acknowledgements then go to the same number.
+  if (!FCmdRecThread->Open(FReceiveBufferRequest) || !OpenSendSocket()) return false;
+  // Port 0 asks the system for a free port; acknowledgements then go to the same number. Set before the
+  // receiving thread starts, which reads it.
   if (FLocalPort == 0) FLocalPort = FRemotePort = FCmdRecThread->BoundPort();
+  FCmdRecThread->Run();
   return true;
 }
 
@@ -127,20 +147,33 @@ void TUDPCmdTransfer::Stop() {
   if (FCmdRecThread) FCmdRecThread->Stop();
 }
 
-bool TUDPCmdTransfer::OpenSendSocket(TUdpSocket& socket) const {
+bool TUDPCmdTransfer::OpenSendSocket() {
   // With a bind address, datagrams must leave from it: devices answer to the sender's address.
-  if (!socket.Open()) return false;
-  if (FBindAddress != kAnyAddress && !socket.Bind(FBindAddress, 0)) {
-    socket.Close();
+  if (!FSendSock.Open()) return false;
+  if (FBindAddress != kAnyAddress && !FSendSock.Bind(FBindAddress, 0)) {
+    FSendSock.Close();
     return false;
   }
   return true;
 }
 
-void TUDPCmdTransfer::RemoveWaiter(const TReplyWait* waiter) {
+bool TUDPCmdTransfer::SendDatagram(std::string_view packet, uint32_t address, const std::string& ip,
+                                   uint16_t destPort) {
+  if (!FSendSock.SendTo(packet, address, destPort)) return false;
+  LogDatagram("UDP S:", ip, packet);
+  return true;
+}
+
+bool TUDPCmdTransfer::WaitSignal(std::unique_lock<std::mutex>& lock, TReplyWait& waiter, int ms) {
+  if (!FClock.WaitFor(lock, waiter.FWake, ms, [&] { return waiter.FSignals > 0; })) return false;
+  --waiter.FSignals;
+  return true;
+}
+
+void TUDPCmdTransfer::RemoveWaiter(TReplyWait* waiter) {
   std::lock_guard guard(FWaitLock);
-  FWaitList.remove(const_cast<TReplyWait*>(waiter));
-  FReturnList.remove(const_cast<TReplyWait*>(waiter));
+  EraseWaiter(FWaitList, waiter);
+  EraseWaiter(FReturnList, waiter);
 }
 
 bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
@@ -149,39 +182,31 @@ bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort
   if (!address) return false;
   // Waiters are matched with the sender address the receiving thread reports, plain dotted decimal; a
   // destination written otherwise ("192.168.1.020") would never match its own device's answers.
-  const std::string destIP = IPv4ToText(*address);
-  TBytes packet = PackCmdPacket(transCode, cmd, destIP);
-  TReplyWait waiter{std::make_unique<std::counting_semaphore<10>>(0), &cmd, 0, destIP};
+  TReplyWait waiter;
+  waiter.FCmd = &cmd;
+  waiter.FIP = IPv4ToText(*address);
+  waiter.FAddress = *address;
+  const TBytes packet = PackCmdPacket(transCode, cmd, waiter.FIP);
   {
     std::lock_guard guard(FWaitLock);
-    FWaitList.push_back(&waiter);
-    if (cmd.FWantReturn) FReturnList.push_back(&waiter);
+    FWaitList.emplace(cmd.FCmdID, &waiter);
+    if (cmd.FWantReturn) FReturnList.emplace(cmd.FCmdID, &waiter);
   }
 
-  TUdpSocket socket;
   bool result = false;
   for (int attempt = 0; attempt < FSendAttempts && !result; ++attempt) {
-    if (!socket.IsOpen() && !OpenSendSocket(socket)) continue;
-    if (!socket.SendTo(packet, *address, destPort)) {
-      WriteLog("Socket Error" + ErrorCode10(socket.LastError()));
-      socket.Close();
+    if (!SendDatagram(packet, *address, waiter.FIP, destPort)) {
+      WriteLog("Socket Error" + ErrorCode10(FSendSock.LastError()));
       continue;
     }
-    LogDatagram("UDP S:", destIP, packet);
-    result = WaitFor(*waiter.FWaitObj, cmd.FReplyTimeOut);
+    std::unique_lock lock(FWaitLock);
+    result = WaitSignal(lock, waiter, cmd.FReplyTimeOut);
   }
 
   if (result && cmd.FWantReturn) {
-    bool ackedWithoutReply;
-    {
-      std::lock_guard guard(FWaitLock);
-      ackedWithoutReply = cmd.FSendSucc && !cmd.FReturnCmd;
-    }
-    if (ackedWithoutReply) {
-      result = WaitFor(*waiter.FWaitObj, cmd.FTimeOut);
-      std::lock_guard guard(FWaitLock);
-      result = result && cmd.FExecSucc;
-    }
+    std::unique_lock lock(FWaitLock);
+    // Acknowledged, and the reply has not come with it: wait for the reply.
+    if (cmd.FSendSucc && !cmd.FReturnCmd) result = WaitSignal(lock, waiter, cmd.FTimeOut) && cmd.FExecSucc;
   }
   RemoveWaiter(&waiter);
   return result;
@@ -191,38 +216,42 @@ bool TUDPCmdTransfer::SynSendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destP
                                  const std::string& destText) {
   std::optional<uint32_t> address = ParseIPv4(destText);
   if (!address) return false;
-  const std::string destIP = IPv4ToText(*address);
-  TBytes packet = PackCmdPacket(transCode, cmd, destIP);
   auto waiter = std::make_unique<TReplyWait>();
   waiter->FCmd = &cmd;
-  waiter->FIP = destIP;
-  waiter->FSendTick = GetTick();
+  waiter->FIP = IPv4ToText(*address);
+  waiter->FAddress = *address;
+  waiter->FSendTick = FClock.Tick();
+  const std::string destIP = waiter->FIP;
+  const TBytes packet = PackCmdPacket(transCode, cmd, destIP);
   {
     std::lock_guard guard(FWaitLock);
     FSynWaitList.push_back(std::move(waiter));
   }
-  TUdpSocket socket;
-  bool sent = OpenSendSocket(socket) && socket.SendTo(packet, *address, destPort);
-  if (sent) {
-    LogDatagram("UDP S:", destIP, packet);
-  } else {
-    std::lock_guard guard(FWaitLock);
-    FSynWaitList.erase(FindIf(FSynWaitList, [&](const TReplyWait& w) { return w.FCmd == &cmd; }));
-  }
+  const bool sent = SendDatagram(packet, *address, destIP, destPort);
+  if (!sent) EraseSynWaiter(cmd);
   return sent;
+}
+
+void TUDPCmdTransfer::EraseSynWaiter(const TUDPCmd& cmd) {
+  // Another thread (an error acknowledgement, ClearSynCmd) may have removed the waiter meanwhile.
+  std::lock_guard guard(FWaitLock);
+  auto found = FindIf(FSynWaitList, [&](const TReplyWait& w) { return w.FCmd == &cmd; });
+  if (found != FSynWaitList.end()) FSynWaitList.erase(found);
 }
 
 int TUDPCmdTransfer::CheckSynCmdReturn(TUDPCmd& cmd) {
   std::lock_guard guard(FWaitLock);
   auto ofCmd = [&](const TReplyWait& w) { return w.FCmd == &cmd; };
   if (auto waiting = FindIf(FSynWaitList, ofCmd); waiting != FSynWaitList.end()) {
-    if (TickElapsed((*waiting)->FSendTick) <= static_cast<uint32_t>(std::max(cmd.FReplyTimeOut, 0)))
+    if (TickElapsed((*waiting)->FSendTick, FClock.Tick()) <=
+        static_cast<uint32_t>(std::max(cmd.FReplyTimeOut, 0)))
       return ssPending;
     FSynWaitList.erase(waiting);
     return ssNoAck;
   }
   if (auto acked = FindIf(FSynSendedList, ofCmd); acked != FSynSendedList.end()) {
-    if (TickElapsed((*acked)->FSendTick) <= static_cast<uint32_t>(std::max(cmd.FTimeOut, 0))) return ssAcked;
+    if (TickElapsed((*acked)->FSendTick, FClock.Tick()) <= static_cast<uint32_t>(std::max(cmd.FTimeOut, 0)))
+      return ssAcked;
     FSynSendedList.erase(acked);
     return ssNoReply;
   }
@@ -253,42 +282,42 @@ bool TUDPCmdTransfer::CheckIPBusy(const std::string& text) {
   std::optional<uint32_t> address = ParseIPv4(text);
   const std::string ip = address ? IPv4ToText(*address) : text;
   auto ofIP = [&](const TReplyWait& w) { return w.FIP == ip; };
+  auto indexed = [&](const TWaiterIndex& index) {
+    return std::any_of(index.begin(), index.end(), [&](const auto& entry) { return ofIP(*entry.second); });
+  };
   std::lock_guard guard(FWaitLock);
-  return FindIf(FWaitList, ofIP) != FWaitList.end() || FindIf(FReturnList, ofIP) != FReturnList.end() ||
-         FindIf(FSynWaitList, ofIP) != FSynWaitList.end() ||
+  return indexed(FWaitList) || indexed(FReturnList) || FindIf(FSynWaitList, ofIP) != FSynWaitList.end() ||
          FindIf(FSynSendedList, ofIP) != FSynSendedList.end();
 }
 
 bool TUDPCmdTransfer::Send(const std::string& ip, std::string_view bytes, uint16_t destPort) {
   std::optional<uint32_t> address = ParseIPv4(ip);
-  TUdpSocket socket;
-  if (!address || !OpenSendSocket(socket) || !socket.SendTo(bytes, *address, destPort)) return false;
-  LogDatagram("UDP S:", ip, bytes);
-  return true;
+  return address && SendDatagram(bytes, *address, ip, destPort);
 }
 
-void TUDPCmdTransfer::ProcessRecvData(std::string_view bytes, const std::string& fromIP) {
+void TUDPCmdTransfer::ProcessRecvData(std::string_view bytes, uint32_t from) {
+  const std::string fromIP = IPv4ToText(from);
   LogDatagram("UDP R:", fromIP, bytes);
   if (bytes.size() < 8) return;
   std::unique_ptr<TUDPCmd> cmd = ParseCmdPacket(bytes);
   if (!cmd) {
-    if (bytes.size() >= 12) SendErrorAck(TByteReader(bytes).U16(10), fromIP);
+    if (bytes.size() >= 12) SendErrorAck(TByteReader(bytes).U16(10), fromIP, from);
     return;
   }
   cmd->FFromIP = fromIP;
-  if (cmd->FSubCode == kTransportSubCode && cmd->FCmdCode == kAckCode) return DoAck(*cmd);
-  if (cmd->FSubCode == kTransportSubCode && cmd->FCmdCode == kErrorAckCode) return DoErrorAck(*cmd);
+  if (cmd->FSubCode == kTransportSubCode && cmd->FCmdCode == kAckCode) return DoAck(*cmd, from);
+  if (cmd->FSubCode == kTransportSubCode && cmd->FCmdCode == kErrorAckCode) return DoErrorAck(*cmd, from);
   cmd->BuildReturnParse();
-  SendAck(*cmd);
-  if (!MatchReturnCmd(cmd)) QueueCmd(std::move(cmd));
+  SendAck(*cmd, from);
+  if (!MatchReturnCmd(cmd, from)) QueueCmd(std::move(cmd));
 }
 
-void TUDPCmdTransfer::DoAck(const TUDPCmd& ack) {
-  auto same = [&](const TReplyWait& w) { return SameWaiter(w, ack.FCmdID, ack.FFromIP); };
+void TUDPCmdTransfer::DoAck(const TUDPCmd& ack, uint32_t from) {
+  auto same = [&](const TReplyWait& w) { return SameWaiter(w, ack.FCmdID, from); };
   std::lock_guard guard(FWaitLock);
-  if (auto waiter = FindIf(FWaitList, same); waiter != FWaitList.end()) {
-    (*waiter)->FCmd->FSendSucc = true;
-    (*waiter)->FWaitObj->release();
+  if (auto waiter = FindWaiter(FWaitList, ack.FCmdID, same); waiter != FWaitList.end()) {
+    waiter->second->FCmd->FSendSucc = true;
+    Signal(*waiter->second);
     FWaitList.erase(waiter);
     return;
   }
@@ -298,21 +327,17 @@ void TUDPCmdTransfer::DoAck(const TUDPCmd& ack) {
   }
 }
 
-void TUDPCmdTransfer::DoErrorAck(const TUDPCmd& errorAck) {
-  auto same = [&](const TReplyWait& w) { return SameWaiter(w, errorAck.FCmdID, errorAck.FFromIP); };
+void TUDPCmdTransfer::DoErrorAck(const TUDPCmd& errorAck, uint32_t from) {
+  auto same = [&](const TReplyWait& w) { return SameWaiter(w, errorAck.FCmdID, from); };
   std::lock_guard guard(FWaitLock);
-  if (auto waiter = FindIf(FWaitList, same); waiter != FWaitList.end()) {
-    TReplyWait* found = *waiter;
-    FWaitList.erase(waiter);
-    FReturnList.remove(found);
-    found->FWaitObj->release();
-    return;
-  }
-  if (auto waiter = FindIf(FReturnList, same); waiter != FReturnList.end()) {
-    TReplyWait* found = *waiter;
-    FReturnList.erase(waiter);
-    found->FWaitObj->release();
-    return;
+  for (TWaiterIndex* index : {&FWaitList, &FReturnList}) {
+    if (auto waiter = FindWaiter(*index, errorAck.FCmdID, same); waiter != index->end()) {
+      TReplyWait* found = waiter->second;
+      EraseWaiter(FWaitList, found);
+      EraseWaiter(FReturnList, found);
+      Signal(*found);
+      return;
+    }
   }
   if (auto waiter = FindIf(FSynWaitList, same); waiter != FSynWaitList.end()) {
     FSynRetList.push_back((*waiter)->FCmd);
@@ -320,20 +345,20 @@ void TUDPCmdTransfer::DoErrorAck(const TUDPCmd& errorAck) {
   }
 }
 
-bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply) {
-  auto answered = [&](const TReplyWait& w) { return IsReplyFor(w, *reply); };
+bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from) {
+  auto answered = [&](const TReplyWait& w) { return IsReplyFor(w, *reply, from); };
   auto complete = [&](TUDPCmd& cmd) {
     cmd.FReturnCmd = std::move(reply);
     cmd.FSendSucc = true;
     cmd.FExecSucc = true;
   };
   std::lock_guard guard(FWaitLock);
-  if (auto waiter = FindIf(FReturnList, answered); waiter != FReturnList.end()) {
-    TReplyWait* found = *waiter;
+  if (auto waiter = FindWaiter(FReturnList, reply->FCmdID, answered); waiter != FReturnList.end()) {
+    TReplyWait* found = waiter->second;
     FReturnList.erase(waiter);
-    FWaitList.remove(found);
+    EraseWaiter(FWaitList, found);
     complete(*found->FCmd);
-    found->FWaitObj->release();
+    Signal(*found);
     return true;
   }
   // A reply proves delivery, so it also completes a command whose acknowledgement is late or lost.
@@ -349,23 +374,13 @@ bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply) {
   return false;
 }
 
-void TUDPCmdTransfer::SendTransportReply(const TBytes& packet, const std::string& ip) {
-  std::optional<uint32_t> address = ParseIPv4(ip);
-  if (!address) return;
-  if (!FReplySock.IsOpen() && !OpenSendSocket(FReplySock)) return;
-  if (!FReplySock.SendTo(packet, *address, FRemotePort)) {
-    FReplySock.Close();  // made anew at the next use
-    return;
-  }
-  LogDatagram("UDP S:", ip, packet);
+void TUDPCmdTransfer::SendAck(const TUDPCmd& cmd, uint32_t to) {
+  SendDatagram(PackTransportReply(kAckCode, cmd.FTransCode, cmd.FCmdID, cmd.FFromIP), to, cmd.FFromIP,
+               FRemotePort);
 }
 
-void TUDPCmdTransfer::SendAck(const TUDPCmd& cmd) {
-  SendTransportReply(PackTransportReply(kAckCode, cmd.FTransCode, cmd.FCmdID, cmd.FFromIP), cmd.FFromIP);
-}
-
-void TUDPCmdTransfer::SendErrorAck(uint16_t cmdID, const std::string& ip) {
-  SendTransportReply(PackTransportReply(kErrorAckCode, kErrorAckTransCode, cmdID, ip), ip);
+void TUDPCmdTransfer::SendErrorAck(uint16_t cmdID, const std::string& ip, uint32_t to) {
+  SendDatagram(PackTransportReply(kErrorAckCode, kErrorAckTransCode, cmdID, ip), to, ip, FRemotePort);
 }
 
 void TUDPCmdTransfer::KeepQueuedCmd(uint8_t code, uint8_t subCode) {
@@ -413,7 +428,7 @@ TUDPCmdTransferManager::TUDPCmdTransferManager(uint32_t bindAddress) : FBindAddr
 }
 
 TUDPCmdTransferManager::~TUDPCmdTransferManager() {
-  for (auto& transfer : FTransfers) transfer->Stop();
+  StopAll();
 }
 
 TUDPCmdTransfer* TUDPCmdTransferManager::GetTransfer(uint16_t bindPort) {
@@ -435,6 +450,11 @@ void TUDPCmdTransferManager::SetBindAddress(uint32_t address) {
 uint32_t TUDPCmdTransferManager::BindAddress() const {
   std::lock_guard guard(FLock);
   return FBindAddress;
+}
+
+void TUDPCmdTransferManager::StopAll() {
+  std::lock_guard guard(FLock);
+  for (auto& transfer : FTransfers) transfer->Stop();
 }
 
 TUDPCmdTransferManager& TransferManager() {

@@ -6,18 +6,20 @@
 // for (PickCmd). One engine per local port, kept by the transfer manager until the program ends.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "common/Clock.h"
 #include "net/UDPCmd.h"
 #include "net/UdpSocket.h"
 
@@ -35,13 +37,20 @@ enum TSynState : int {
   ssNoReply = 4,  // acknowledged, but no reply within the command's FTimeOut
 };
 
+inline constexpr int kDefaultReceiveBufferBytes = 4 * 1024 * 1024;
+
 // The waiter of one sent command.
 struct TReplyWait {
-  std::unique_ptr<std::counting_semaphore<10>> FWaitObj;  // SendCmd only
-  TUDPCmd* FCmd = nullptr;                                // not owned
-  uint32_t FSendTick = 0;                                 // SynSendCmd only
+  TUDPCmd* FCmd = nullptr;  // not owned
+  uint32_t FSendTick = 0;   // SynSendCmd only
   std::string FIP;
+  uint32_t FAddress = 0;          // FIP as a number, compared for every datagram
+  int FSignals = 0;               // SendCmd only: wake-ups not yet taken, under the engine's FWaitLock
+  std::condition_variable FWake;  // SendCmd only
 };
+
+// SendCmd waiters by command ID, so that a datagram finds its waiter without scanning every device's.
+using TWaiterIndex = std::unordered_multimap<uint16_t, TReplyWait*>;
 
 class TUDPCmdTransfer;
 
@@ -50,11 +59,15 @@ class TReceivingThread {
  public:
   TReceivingThread(uint32_t bindAddress, uint16_t bindPort, TUDPCmdTransfer& transfer);
   ~TReceivingThread() { Stop(); }
-  // Binds the socket and starts the thread; false when the port cannot be bound.
-  bool Start();
+  // Binds the socket with a receive buffer of about `bufferBytes`; false when the port cannot be bound.
+  bool Open(int bufferBytes);
+  // Starts receiving on the bound socket.
+  void Run();
   void Stop();
   bool Running() const { return FRunning; }
   uint16_t BoundPort() const { return FReceiverSck.LocalPort(); }
+  // What the system granted of the receive buffer asked for.
+  int ReceiveBufferBytes() const { return FReceiverSck.ReceiveBufferSize(); }
 
  private:
   void ReceiveLoop();
@@ -70,7 +83,9 @@ class TReceivingThread {
 class TUDPCmdTransfer {
  public:
   // `bindAddress` is the one local address to receive and send on (all addresses by default).
-  explicit TUDPCmdTransfer(uint16_t localPort, uint32_t bindAddress = kAnyAddress);
+  // `clock` times every wait, retry and time-out of the engine.
+  explicit TUDPCmdTransfer(uint16_t localPort, uint32_t bindAddress = kAnyAddress,
+                           TClock& clock = SystemClock());
   ~TUDPCmdTransfer();
   TUDPCmdTransfer(const TUDPCmdTransfer&) = delete;
   TUDPCmdTransfer& operator=(const TUDPCmdTransfer&) = delete;
@@ -98,32 +113,43 @@ class TUDPCmdTransfer {
   // Sends a prepared datagram once and logs it; true when it left.
   bool Send(const std::string& ip, std::string_view bytes, uint16_t destPort);
 
-  // Handles one received datagram (called on the receiving thread).
-  void ProcessRecvData(std::string_view bytes, const std::string& fromIP);
+  // Handles one received datagram from `from` (called on the receiving thread).
+  void ProcessRecvData(std::string_view bytes, uint32_t from);
 
   // Unsolicited commands with this code stay queued however long the queue grows (up to a hard cap),
   // because a client collects them later.
   void KeepQueuedCmd(uint8_t code, uint8_t subCode);
   void SetMaxQueuedCmds(size_t count);
   void SetSendAttempts(int attempts) { FSendAttempts = attempts; }
+  // The receive buffer to ask for when the engine starts; the size granted is logged.
+  void SetReceiveBufferRequest(int bytes) { FReceiveBufferRequest = bytes; }
+  int ReceiveBufferBytes() const { return FCmdRecThread ? FCmdRecThread->ReceiveBufferBytes() : 0; }
 
  private:
-  bool OpenSendSocket(TUdpSocket& socket) const;
-  void DoAck(const TUDPCmd& ack);
-  void DoErrorAck(const TUDPCmd& errorAck);
-  bool MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply);
-  void SendAck(const TUDPCmd& cmd);
-  void SendErrorAck(uint16_t cmdID, const std::string& ip);
-  void SendTransportReply(const TBytes& packet, const std::string& ip);
+  bool OpenSendSocket();
+  // Sends one datagram from the engine's socket and logs it; true when it left.
+  bool SendDatagram(std::string_view packet, uint32_t address, const std::string& ip, uint16_t destPort);
+  // Waits for the waiter's next wake-up, at most `ms`; `lock` holds FWaitLock.
+  bool WaitSignal(std::unique_lock<std::mutex>& lock, TReplyWait& waiter, int ms);
+  void DoAck(const TUDPCmd& ack, uint32_t from);
+  void DoErrorAck(const TUDPCmd& errorAck, uint32_t from);
+  bool MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from);
+  void SendAck(const TUDPCmd& cmd, uint32_t to);
+  void SendErrorAck(uint16_t cmdID, const std::string& ip, uint32_t to);
   void QueueCmd(std::unique_ptr<TUDPCmd> cmd);
   bool IsKeptCmd(const TUDPCmd& cmd) const;
-  void RemoveWaiter(const TReplyWait* waiter);
+  void RemoveWaiter(TReplyWait* waiter);
+  void EraseSynWaiter(const TUDPCmd& cmd);
 
   uint16_t FLocalPort;
-  uint16_t FRemotePort;
+  uint16_t FRemotePort;  // written only before the receiving thread starts
   uint32_t FBindAddress;
+  TClock& FClock;
   int FSendAttempts = 3;
+  int FReceiveBufferRequest = kDefaultReceiveBufferBytes;
   std::unique_ptr<TReceivingThread> FCmdRecThread;
+  // Every datagram leaves from this one socket: a socket per send cost more than the exchange itself.
+  TUdpSocket FSendSock;
 
   std::mutex FLock;  // FCmdList
   std::deque<std::unique_ptr<TUDPCmd>> FCmdList;
@@ -131,13 +157,11 @@ class TUDPCmdTransfer {
   std::set<uint16_t> FKeptCodes;
 
   std::mutex FWaitLock;  // the waiter lists; never held together with FLock
-  std::list<TReplyWait*> FWaitList;
-  std::list<TReplyWait*> FReturnList;
+  TWaiterIndex FWaitList;
+  TWaiterIndex FReturnList;
   std::list<std::unique_ptr<TReplyWait>> FSynWaitList;
   std::list<std::unique_ptr<TReplyWait>> FSynSendedList;
   std::list<TUDPCmd*> FSynRetList;
-
-  TUdpSocket FReplySock;  // used by the receiving thread only
 };
 
 class TUDPCmdTransferManager {
@@ -149,6 +173,8 @@ class TUDPCmdTransferManager {
   // The local address new engines bind (kvz --bind); engines made earlier keep theirs.
   void SetBindAddress(uint32_t address);
   uint32_t BindAddress() const;
+  // Stops the receiving thread of every engine (at program end, after the workers that use them).
+  void StopAll();
 
  private:
   mutable std::mutex FLock;

@@ -30,13 +30,13 @@ TUdpSocket::~TUdpSocket() {
 }
 
 TUdpSocket::TUdpSocket(TUdpSocket&& other) noexcept
-    : FHandle(std::exchange(other.FHandle, -1)), FLastError(other.FLastError) {}
+    : FHandle(std::exchange(other.FHandle, -1)), FLastError(other.LastError()) {}
 
 TUdpSocket& TUdpSocket::operator=(TUdpSocket&& other) noexcept {
   if (this != &other) {
     Close();
     FHandle = std::exchange(other.FHandle, -1);
-    FLastError = other.FLastError;
+    FLastError = other.LastError();
   }
   return *this;
 }
@@ -79,6 +79,13 @@ bool TUdpSocket::SetReceiveBufferSize(int bytes) {
   if (::setsockopt(FHandle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0) return true;
   FLastError = errno;
   return false;
+}
+
+int TUdpSocket::ReceiveBufferSize() const {
+  int bytes = 0;
+  socklen_t size = sizeof(bytes);
+  if (::getsockopt(FHandle, SOL_SOCKET, SO_RCVBUF, &bytes, &size) != 0) return 0;
+  return bytes;
 }
 
 bool TUdpSocket::SetBroadcast(bool enabled) {
@@ -166,7 +173,7 @@ uint16_t TUdpSocket::LocalPort() const {
 }
 
 std::string TUdpSocket::LastErrorText() const {
-  return std::strerror(FLastError);
+  return std::strerror(LastError());
 }
 
 bool CanBindUdpPort(uint32_t address, uint16_t port) {

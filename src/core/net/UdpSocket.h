@@ -3,6 +3,7 @@
 // The socket module: the only place that includes the operating system's socket headers, so that a port
 // to another socket API touches this file alone. Addresses are IPv4 in host byte order.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ class TUdpSocket {
   bool SetReceiveTimeout(int milliseconds);
   // Asks the kernel for a receive buffer of this many bytes (it may grant less).
   bool SetReceiveBufferSize(int bytes);
+  // The receive buffer the system granted, in bytes (0 when unknown).
+  int ReceiveBufferSize() const;
   bool SetBroadcast(bool enabled);
   bool JoinMulticastGroup(uint32_t group, uint32_t localInterface);
   bool SetMulticastInterface(uint32_t localInterface);
@@ -51,12 +54,13 @@ class TUdpSocket {
   TReceiveResult ReceiveFrom(std::string& data, uint32_t& fromAddress, uint16_t& fromPort, size_t maxSize);
 
   uint16_t LocalPort() const;
-  int LastError() const { return FLastError; }
+  int LastError() const { return FLastError.load(std::memory_order_relaxed); }
   std::string LastErrorText() const;
 
  private:
   int FHandle = -1;
-  int FLastError = 0;
+  // Several threads send on one engine socket; the error of a failed send is a word of its own.
+  std::atomic<int> FLastError{0};
 };
 
 // Whether a UDP port can be bound on `address` right now (the socket is closed again at once).

@@ -33,10 +33,10 @@ const char* NodeTypeWord(TIPNodeType type) {
   return "";
 }
 
-// A field with a comma or a double quote is enclosed in double quotes, inner quotes doubled, so that
-// the import reads it back whole.
+// A field with a comma, a double quote or a line break is enclosed in double quotes, inner quotes
+// doubled, so that the import reads it back whole.
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -55,25 +55,41 @@ void AddLine(std::string& text, std::initializer_list<std::string_view> fields) 
   }
 }
 
-// Splits at commas outside double quotes; a quoted part loses its quotes and "" in it is one quote.
-// Blanks belong to the field.
-std::vector<std::string> SplitCsv(std::string_view line) {
-  std::vector<std::string> fields(1);
+struct TCsvRecord {
+  int Line;  // where it starts in the file, from 1
+  std::vector<std::string> Fields;
+};
+
+bool IsLineBreakAt(std::string_view text, size_t i) {
+  return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
+// Splits the text into records at line breaks (CR LF, LF or CR) and each record into fields at commas,
+// both outside double quotes; a quoted part loses its quotes and "" in it is one quote, and keeps its line
+// breaks. Blanks belong to the field. A line break at the very end starts no record.
+std::vector<TCsvRecord> SplitCsvRecords(std::string_view text) {
+  std::vector<TCsvRecord> records{{1, {""}}};
+  int line = 1;
   bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    std::string& field = records.back().Fields.back();
+    if (IsLineBreakAt(text, i)) ++line;
+    if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+      field += '"';
       ++i;
-    } else if (c == '"' && (quoted || fields.back().empty())) {
+    } else if (c == '"' && (quoted || field.empty())) {
       quoted = !quoted;
     } else if (c == ',' && !quoted) {
-      fields.emplace_back();
+      records.back().Fields.emplace_back();
+    } else if ((c == '\r' || c == '\n') && !quoted) {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i, ++line;
+      if (i + 1 < text.size()) records.push_back({line, {""}});
     } else {
-      fields.back() += c;
+      field += c;
     }
   }
-  return fields;
+  return records;
 }
 
 // The list a device line of TYPE `word` refers to in `node`, or nullptr when the node has none.
@@ -125,17 +141,18 @@ bool TProject::ImportNames(const std::string& FileName) {
 }
 
 bool TProject::ImportNameList(std::string_view Bytes) {
-  std::vector<std::string> lines = SplitLines(DecodeTextFile(Bytes));
-  if (lines.size() < 2 || lines[0] != kHeader) return false;
+  const std::string text = DecodeTextFile(Bytes);
+  const std::vector<TCsvRecord> records = SplitCsvRecords(text);
+  if (records.size() < 2 || text.substr(0, text.find_first_of("\r\n")) != kHeader) return false;
 
   // Every line is checked before any is applied: a bad file changes nothing.
   std::unordered_map<int, TIPNode*> byNodeID;
   for (TIPNode& node : IPNodes) byNodeID.emplace(node.NodeID, &node);
   std::vector<TNameChange> changes;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    std::vector<std::string> fields = SplitCsv(lines[i]);
+  for (size_t i = 1; i < records.size(); ++i) {
+    const std::vector<std::string>& fields = records[i].Fields;
     if (fields.size() < 7) continue;
-    int nodeID = StrToInt(fields[3], "Line " + std::to_string(i + 1) + ": GATEWAY_SN");
+    int nodeID = StrToInt(fields[3], "Line " + std::to_string(records[i].Line) + ": GATEWAY_SN");
     auto found = byNodeID.find(nodeID);
     if (found == byNodeID.end()) continue;
     TIPNode& node = *found->second;
@@ -145,7 +162,8 @@ bool TProject::ImportNameList(std::string_view Bytes) {
       target = &node;
     else if (TDeviceNodes* devices = DeviceListFor(node, word))
       target = devices->GetNodeByID(fields[0]);
-    if (target != nullptr) changes.push_back({target, fields[5], fields[6]});
+    if (target != nullptr)
+      changes.push_back({target, WithoutControlChars(fields[5]), WithoutControlChars(fields[6])});
   }
   for (TNameChange& change : changes) {
     change.Target->Input = std::move(change.Input);

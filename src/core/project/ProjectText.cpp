@@ -115,4 +115,11 @@ std::string FoldCase(std::string_view utf8) {
   return folded;
 }
 
+std::string WithoutControlChars(std::string_view text) {
+  std::string kept;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 || IsXmlLineControl(c)) kept += c;
+  return kept;
+}
+
 }  // namespace kvz

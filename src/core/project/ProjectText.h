@@ -19,6 +19,13 @@ int32_t StrToInt(std::string_view text, std::string_view what);
 // whole. Invalid bytes are kept as single characters.
 std::string ReverseText(std::string_view utf8);
 
+// Tab, CR and LF: the only control characters that XML 1.0, and so the project file, can hold.
+constexpr bool IsXmlLineControl(char c) {
+  return c == '\t' || c == '\r' || c == '\n';
+}
+// The text without the other control characters: what a name or input typed, pasted or imported keeps.
+std::string WithoutControlChars(std::string_view text);
+
 // Lower-case form of a UTF-8 text for case-insensitive comparisons (Unicode simple case mapping).
 std::string FoldCase(std::string_view utf8);
 

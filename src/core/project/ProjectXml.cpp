@@ -33,8 +33,9 @@ std::string ElementLabel(pugi::xml_node element) {
   throw EConvertError(ElementPath(element) + ": attribute " + name + " " + problem);
 }
 
-// Attribute values escaped as XML needs them; control characters as character references. A NUL
-// cannot be stored in XML and is left out.
+// Attribute values escaped as XML needs them; tab, CR and LF as character references, so that reading
+// keeps them. XML 1.0 has no other control character, not even as a reference: older projects may hold
+// them in names, and they are left out.
 void AppendEscaped(std::string& out, std::string_view value) {
   size_t start = 0;
   for (size_t i = 0; i < value.size(); ++i) {
@@ -48,7 +49,7 @@ void AppendEscaped(std::string& out, std::string_view value) {
     out.append(value.substr(start, i - start));
     if (entity != nullptr) {
       out += entity;
-    } else if (c != 0) {
+    } else if (IsXmlLineControl(static_cast<char>(c))) {
       const char reference[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10),
                                 ';'};
       out.append(reference, sizeof(reference));

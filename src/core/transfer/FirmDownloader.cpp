@@ -117,9 +117,11 @@ TFirmwareCheck CheckFirmwareBytes(std::string_view bytes) {
 }
 
 std::shared_ptr<const TFirmPackage> LoadFirmPackage(const std::filesystem::path& file) {
-  std::optional<std::string> bytes = ReadFileBytes(file);
+  std::optional<std::string> bytes = ReadFileBytes(file, kMaxFirmwareBytes + 1);
   if (!bytes) return nullptr;
   auto package = std::make_shared<TFirmPackage>();
+  package->TooLarge = bytes->size() > kMaxFirmwareBytes;
+  if (package->TooLarge) return package;
   package->Data = std::move(*bytes);
   package->MD5 = device::DigestOfText(package->Data);
   return package;
@@ -192,7 +194,7 @@ int TFirmDownloader::DownloadProcess() {
         Fail(fdeUpgrade, LangText(DM_ERR_Upgrade_Reboot));
         break;
       }
-      FRebootWaitStart = GetTick();
+      FRebootWaitStart = FClock.Tick();
       MoveTo(fdsRebootWait);
       break;
     case fdsRebootWait:
@@ -207,6 +209,10 @@ int TFirmDownloader::DownloadProcess() {
 }
 
 int TFirmDownloader::LoadStep() {
+  if (FFirmStream && FFirmStream->TooLarge) {
+    Fail(fdeBadFile, LangText(DM_ERR_Upgrade_FirmTooLarge));
+    return 0;
+  }
   if (!FFirmStream || FFirmStream->Data.empty()) {
     Fail(fdeBadFile, LangText(DM_ERR_Upgrade_FailLoadFirmware));
     return 0;
@@ -230,7 +236,7 @@ int TFirmDownloader::RebootWaitStep() {
   // The notice's own code does not decide: the version check does. A device that never sends the notice
   // is asked after a generous bound instead of being waited for for ever.
   if (FTransceiver->GetUpgradeResult(FIP) < 0 &&
-      TickElapsed(FRebootWaitStart) < static_cast<uint32_t>(FTimings.RebootWaitLimit))
+      TickElapsed(FRebootWaitStart, FClock.Tick()) < static_cast<uint32_t>(FTimings.RebootWaitLimit))
     return FTimings.RebootPoll;
   FErrorCount = 0;
   MoveTo(fdsCheckVersion);
@@ -246,7 +252,8 @@ int TFirmDownloader::CheckVersionStep() {
     return 0;
   }
   FErrorCount = 0;  // an answer ends a row of unanswered checks
-  if (retCode == kDeviceBusy) return FTimings.CheckRetry;
+  if (retCode == kDeviceBusy) return BusyStep();
+  FBusySince.reset();
   if (retCode != 0) {
     Fail(fdeUpgrade, LangText(DM_ERR_UpgradeFail));
     return 0;
@@ -256,6 +263,15 @@ int TFirmDownloader::CheckVersionStep() {
     Fail(fdeUpgrade, LangText(failure));
   else
     MoveTo(fdsDone);
+  return 0;
+}
+
+int TFirmDownloader::BusyStep() {
+  // Installing takes minutes at most: a device busy for ever must not keep the upgrade for ever.
+  const uint32_t now = FClock.Tick();
+  if (!FBusySince) FBusySince = now;
+  if (TickElapsed(*FBusySince, now) < static_cast<uint32_t>(FTimings.BusyLimit)) return FTimings.CheckRetry;
+  Fail(fdeUpgrade, LangText(DM_ERR_Upgrade_BusyTooLong));
   return 0;
 }
 
@@ -305,6 +321,11 @@ void StopAllTransferWorkers() {
   ResDownloadManager().StopAll();
   ResCheckManager().StopAll();
   FirmDownloadManager().StopAll();
+}
+
+void ShutdownTransfers() {
+  StopAllTransferWorkers();
+  net::TransferManager().StopAll();
 }
 
 }  // namespace kvz::transfer

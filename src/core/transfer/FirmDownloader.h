@@ -21,6 +21,8 @@
 namespace kvz::transfer {
 
 inline constexpr size_t kMaxUpgradeIniSize = 64 * 1024;  // a larger "upgrade.ini" is not a package's
+// Block numbers are 16-bit: a larger package would be sent with wrapped numbers.
+inline constexpr size_t kMaxFirmwareBytes = size_t{65536} * kPackLen;
 
 // The outcome of the package check: valid with the device type and firmware version, or the problem.
 struct TFirmwareCheck {
@@ -41,8 +43,9 @@ TFirmwareCheck ParseUpgradeIni(std::string_view text);
 struct TFirmPackage {
   TBytes Data;
   device::TMD5Digest MD5{};
+  bool TooLarge = false;  // over kMaxFirmwareBytes: nothing of it was kept, and it is never sent
 };
-// Nothing when the file cannot be read.
+// Nothing when the file cannot be read. No more of the file than the bound is read.
 std::shared_ptr<const TFirmPackage> LoadFirmPackage(const std::filesystem::path& file);
 
 // True when the version a device reports after an upgrade is the package's: the firmware version alone, or
@@ -89,11 +92,14 @@ struct TFirmTimings {
   int CheckRetry = 1000;         // between two version checks
   int RebootWaitLimit = 600000;  // after this the version check decides, notice or not
   int CheckAttempts = 6;         // unanswered version checks in a row that end the upgrade
+  int BusyLimit = 600000;        // a device still busy this long after its first "busy" has failed
 };
 
 class TFirmDownloader : protected TBlockTransfer {
  public:
-  explicit TFirmDownloader(const TFirmTimings& timings = {}) : FTimings(timings) {}
+  // `clock` times the waits for the device's notice and its busy answers.
+  explicit TFirmDownloader(const TFirmTimings& timings = {}, TClock& clock = SystemClock())
+      : FTimings(timings), FClock(clock) {}
 
   // Loads the package file; a file that cannot be read leaves no package, and the upgrade then ends with
   // "Failed on load firmware!" before anything is sent.
@@ -124,14 +130,17 @@ class TFirmDownloader : protected TBlockTransfer {
   std::string FFirmversion;
 
  private:
+  friend class TFirmDownloadThread;
   int LoadStep();
   void VerifyStep();
   int RebootWaitStep();
   int CheckVersionStep();
+  int BusyStep();
   void Fail(TFirmDownloaderError code, std::string text);
   void MoveTo(TFirmDownloaderState state) { FState.store(state, std::memory_order_release); }
 
   TFirmTimings FTimings;
+  TClock& FClock;
   std::filesystem::path FFirmFile;
   std::shared_ptr<const TFirmPackage> FFirmStream;
   std::atomic<TFirmDownloaderState> FState{fdsNone};
@@ -139,12 +148,14 @@ class TFirmDownloader : protected TBlockTransfer {
   std::string FErrorStr;
   int FErrorCount = 0;
   uint32_t FRebootWaitStart = 0;
+  std::optional<uint32_t> FBusySince;
 };
 
 class TFirmDownloadThread final : public TWorkerThread {
  public:
-  explicit TFirmDownloadThread(const TFirmTimings& timings = {}, int stepPauseMs = kStepPauseMs)
-      : TWorkerThread(stepPauseMs), FDownloader(timings) {}
+  explicit TFirmDownloadThread(const TFirmTimings& timings = {}, int stepPauseMs = kStepPauseMs,
+                               TClock& clock = SystemClock())
+      : TWorkerThread(stepPauseMs, clock), FDownloader(timings, clock) {}
   ~TFirmDownloadThread() override { Join(); }
   TFirmDownloader& Downloader() { return FDownloader; }
   const TFirmDownloader& Downloader() const { return FDownloader; }
@@ -153,6 +164,7 @@ class TFirmDownloadThread final : public TWorkerThread {
   int Step() override { return FDownloader.DownloadProcess(); }
   bool Ended() const override;
   void AfterStop() override;
+  void StartFailed(const std::string& text) override { FDownloader.Fail(fdeUpgrade, text); }
 
  private:
   TFirmDownloader FDownloader;
@@ -170,5 +182,8 @@ TFirmDownloadManager& FirmDownloadManager();
 // Stops every worker of the run (cancelling transfers on the devices); called before the engines and the
 // log end with the program.
 void StopAllTransferWorkers();
+// The end of the network side of the program: the workers first (they cancel through the engines), then
+// the engines' receiving threads. kvz and the desktop program call it before they close the log.
+void ShutdownTransfers();
 
 }  // namespace kvz::transfer

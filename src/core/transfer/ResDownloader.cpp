@@ -90,11 +90,15 @@ void TResChecker::DoCheck() {
     return;
   }
   if (code == device::kFileSendFail)
-    FErrorStr = LangText(DM_ERR_ResCheck_ReqSend);
+    Fail(LangText(DM_ERR_ResCheck_ReqSend));
   else if (code == device::kFileNoReply)
-    FErrorStr = LangText(DM_ERR_ResCheck_ReqNoReply);
+    Fail(LangText(DM_ERR_ResCheck_ReqNoReply));
   else
-    FErrorStr = LangText(DM_ERR_ResCheck_ReqFail) + std::to_string(code);
+    Fail(LangText(DM_ERR_ResCheck_ReqFail) + std::to_string(code));
+}
+
+void TResChecker::Fail(std::string text) {
+  FErrorStr = std::move(text);
   FState.store(rcsError, std::memory_order_release);
 }
 

@@ -64,6 +64,7 @@ class TResDownloader : protected TBlockTransfer {
   std::string FRefID;    // the caller's key (the IP node's ID)
 
  private:
+  friend class TResDownloadThread;
   void Fail(TResDownloaderError code, std::string text);
 
   TBytes FResStream;
@@ -99,6 +100,9 @@ class TResChecker {
   device::TMD5Digest FRefMD5{};
 
  private:
+  friend class TResCheckThread;
+  void Fail(std::string text);
+
   std::atomic<TResCheckState> FState{rcsNone};
   TDateTime FDownloadTime;
   TBytes FResMD5;
@@ -107,7 +111,8 @@ class TResChecker {
 
 class TResDownloadThread final : public TWorkerThread {
  public:
-  explicit TResDownloadThread(int stepPauseMs = kStepPauseMs) : TWorkerThread(stepPauseMs) {}
+  explicit TResDownloadThread(int stepPauseMs = kStepPauseMs, TClock& clock = SystemClock())
+      : TWorkerThread(stepPauseMs, clock) {}
   ~TResDownloadThread() override { Join(); }
   TResDownloader& Downloader() { return FDownloader; }
   const TResDownloader& Downloader() const { return FDownloader; }
@@ -116,6 +121,7 @@ class TResDownloadThread final : public TWorkerThread {
   int Step() override;
   bool Ended() const override;
   void AfterStop() override;
+  void StartFailed(const std::string& text) override { FDownloader.Fail(rdeReqRefuse, text); }
 
  private:
   TResDownloader FDownloader;
@@ -131,6 +137,7 @@ class TResCheckThread final : public TWorkerThread {
  protected:
   int Step() override;
   bool Ended() const override { return true; }  // one query only
+  void StartFailed(const std::string& text) override { FChecker.Fail(text); }
 
  private:
   TResChecker FChecker;

@@ -59,6 +59,20 @@ TTableKind TableKindOf(const TProject& project, TResKind kind) {
   return tkSip;
 }
 
+std::string SharedAddressProblem(const std::vector<const TIPNode*>& nodes) {
+  std::map<std::string, const TIPNode*> byAddress;
+  for (const TIPNode* node : nodes) {
+    // Compared as the engine compares them: "192.168.1.020" is "192.168.1.20".
+    std::optional<uint32_t> address = ParseIPv4(node->IP);
+    const std::string key = address ? IPv4ToText(*address) : Trim(node->IP);
+    auto [found, added] = byAddress.emplace(key, node);
+    if (!added)
+      return "IP nodes " + std::to_string(found->second->NodeID) + " (" + found->second->Name + ") and " +
+             std::to_string(node->NodeID) + " (" + node->Name + ") have the same address " + key;
+  }
+  return {};
+}
+
 std::shared_ptr<const TResTable> TResTableCache::Get(TResKind kind, const TIPNode& node) {
   const TTableKind tableKind = TableKindOf(FProject, kind);
   const TTableInfo& info = GetTableInfo(tableKind);

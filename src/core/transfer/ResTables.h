@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "common/MyUtilityUnit.h"
 #include "device/MD5Unit.h"
@@ -61,6 +62,10 @@ struct TResTable {
   TBytes Content;
   device::TMD5Digest MD5{};
 };
+
+// Empty when every node of a download batch has an address of its own; otherwise the problem, naming two
+// nodes that share one address (their transfers would interleave one resource on one device).
+std::string SharedAddressProblem(const std::vector<const TIPNode*>& nodes);
 
 // The tables of one batch, each made once and shared by every device that receives the same bytes (the
 // gateway table of the whole project, the room table of one building, ...).

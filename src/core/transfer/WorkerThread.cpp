@@ -1,8 +1,9 @@
 #include "WorkerThread.h"
 
-#include <chrono>
+#include <system_error>
 
 #include "common/MyUtilityUnit.h"
+#include "lang/AppLanguageUnit.h"
 
 namespace kvz::transfer {
 
@@ -10,7 +11,13 @@ void TWorkerThread::Start() {
   if (FThread.joinable()) return;
   // Running from here on, so a Stop right after Start waits for the loop instead of missing it.
   FIsRunning.store(true, std::memory_order_release);
-  FThread = std::thread([this] { Execute(); });
+  try {
+    FThread = std::thread([this] { Execute(); });
+  } catch (const std::system_error& error) {
+    // Hundreds of devices at once can meet the system's thread limit: this device fails, the others go on.
+    StartFailed(LangText(langkey::DM_ERR_WorkerStart) + " " + error.what());
+    MarkEnded();
+  }
 }
 
 void TWorkerThread::Execute() {
@@ -19,15 +26,37 @@ void TWorkerThread::Execute() {
     if (Ended()) break;
     Pause(FStepPauseMs + extraPause);
   }
-  FIsRunning.store(false, std::memory_order_release);
+  MarkEnded();
+}
+
+void TWorkerThread::MarkEnded() {
+  {
+    std::lock_guard guard(FPauseLock);
+    FIsRunning.store(false, std::memory_order_release);
+  }
+  FPauseWake.notify_all();
+  if (FOnEnded) FOnEnded();
 }
 
 void TWorkerThread::Stop(int waitMs) {
-  if (!IsRunning()) return;
-  Terminate();
-  const uint32_t start = GetTick();
-  while (IsRunning() && TickElapsed(start) < static_cast<uint32_t>(waitMs))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  RequestStop();
+  FinishStop(FClock.Tick() + static_cast<uint32_t>(waitMs));
+}
+
+bool TWorkerThread::RequestStop() {
+  FStopAsked = IsRunning();
+  if (FStopAsked) Terminate();
+  return FStopAsked;
+}
+
+void TWorkerThread::FinishStop(uint32_t deadline) {
+  if (!FStopAsked) return;
+  FStopAsked = false;
+  {
+    std::unique_lock guard(FPauseLock);
+    const int left = static_cast<int>(deadline - FClock.Tick());
+    FClock.WaitFor(guard, FPauseWake, left, [this] { return !IsRunning(); });
+  }
   AfterStop();
 }
 
@@ -47,7 +76,7 @@ void TWorkerThread::Terminate() {
 void TWorkerThread::Pause(int ms) {
   if (ms <= 0) return;
   std::unique_lock guard(FPauseLock);
-  FPauseWake.wait_for(guard, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+  FClock.WaitFor(guard, FPauseWake, ms, [this] { return Terminated(); });
 }
 
 }  // namespace kvz::transfer

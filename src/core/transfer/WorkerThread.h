@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "common/Clock.h"
 
 namespace kvz::transfer {
 
@@ -20,18 +24,29 @@ inline constexpr int kStopWaitMs = 5000;  // how long Stop waits for the loop to
 
 class TWorkerThread {
  public:
-  explicit TWorkerThread(int stepPauseMs) : FStepPauseMs(stepPauseMs) {}
+  // `clock` times the pauses between steps and the wait of Stop.
+  explicit TWorkerThread(int stepPauseMs, TClock& clock = SystemClock())
+      : FStepPauseMs(stepPauseMs), FClock(clock) {}
   virtual ~TWorkerThread() = default;  // a concrete thread calls Join() in its destructor
   TWorkerThread(const TWorkerThread&) = delete;
   TWorkerThread& operator=(const TWorkerThread&) = delete;
 
-  // Starts the loop; a thread runs once, later calls do nothing.
+  // Starts the loop; a thread runs once, later calls do nothing. When the system cannot create the thread,
+  // the job ends at once with an error that says so, and nothing of it is sent.
   void Start();
   // When the loop runs: asks it to end, waits up to `waitMs` for it, then lets the job clean up on the
   // device (a transfer left half done is cancelled).
   void Stop(int waitMs = kStopWaitMs);
+  // The two halves of Stop, so that a batch asks every thread first and then waits for all together.
+  // True when the loop was running and has been asked.
+  bool RequestStop();
+  // Waits until the loop has ended or the clock reads `deadline`, then cleans up as Stop does.
+  void FinishStop(uint32_t deadline);
   // True from Start until the loop has ended.
   bool IsRunning() const { return FIsRunning.load(std::memory_order_acquire); }
+  // Called on the worker thread once its loop has ended (set before Start).
+  std::function<void()> FOnEnded;
+  TClock& Clock() const { return FClock; }
 
  protected:
   // One step of the job; gives the extra pause (ms) the step asks for before the next one.
@@ -40,6 +55,8 @@ class TWorkerThread {
   virtual bool Ended() const = 0;
   // After Stop's wait, on the stopping thread.
   virtual void AfterStop() {}
+  // The thread could not be created: the job ends with this error text.
+  virtual void StartFailed(const std::string& text) = 0;
   // Asks the loop to end and waits for it, however long its current step takes.
   void Join();
 
@@ -50,8 +67,13 @@ class TWorkerThread {
   bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
   void Terminate();
 
+  // Publishes that the loop has ended and tells FOnEnded.
+  void MarkEnded();
+
   const int FStepPauseMs;
+  TClock& FClock;
   std::thread FThread;
+  bool FStopAsked = false;  // by RequestStop, on the stopping thread
   std::atomic<bool> FIsRunning{false};
   std::atomic<bool> FTerminated{false};
   std::mutex FPauseLock;
@@ -79,9 +101,16 @@ class TWorkerList {
   void StartAll() {
     for (auto& thread : FList) thread->Start();
   }
-  // Stops every thread in list order, then removes them all, last first.
+  // Asks every thread to stop, then waits for them together (up to kStopWaitMs in all, not per thread),
+  // then removes them all, last first.
   void StopAll() {
-    for (auto& thread : FList) thread->Stop();
+    std::vector<Thread*> asked;
+    for (auto& thread : FList)
+      if (thread->RequestStop()) asked.push_back(thread.get());
+    if (!asked.empty()) {
+      const uint32_t deadline = asked.front()->Clock().Tick() + kStopWaitMs;
+      for (Thread* thread : asked) thread->FinishStop(deadline);
+    }
     Clear();
   }
   // Removes every thread without stopping it first.

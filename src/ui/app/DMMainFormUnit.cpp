@@ -16,6 +16,7 @@
 #include "app/UiText.h"
 #include "forms/project/ProjectPropertyForm.h"
 #include "net/LogUnit.h"
+#include "transfer/FirmDownloader.h"
 
 namespace kvz::ui {
 
@@ -62,6 +63,7 @@ TDM_MainForm::~TDM_MainForm() {
   }
   // Also when the program ends without closing the window first.
   discovery::StopNodeSearch();
+  transfer::ShutdownTransfers();
   net::CloseLog();
 }
 

@@ -1,5 +1,9 @@
 #include "app/DeviceLibrary.h"
 
+#include <QStringList>
+
+#include "app/AppMessageUnit.h"
+
 namespace kvz::ui {
 
 TViewManager& ViewLibrary() {
@@ -14,6 +18,12 @@ void LoadDeviceLibrary(const std::filesystem::path& folder) {
   views.LibFileName = (folder / "DevList.xml").string();
   if (std::filesystem::exists(views.LibFileName)) views.LoadLib();
   Catalogues().LoadCustomLabels(folder);
+}
+
+void ShowLibraryWarnings() {
+  QStringList lines;
+  for (const std::string& warning : ViewLibrary().LoadWarnings()) lines << QString::fromStdString(warning);
+  if (!lines.isEmpty()) ShowInfo(lines.join('\n'));
 }
 
 }  // namespace kvz::ui

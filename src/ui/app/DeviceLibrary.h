@@ -16,5 +16,7 @@ TViewManager& ViewLibrary();
 // Loads PCViewType.xml, DataType.xml and Permission.xml, then DevList.xml and CusLabel.ini when they exist.
 // A missing or broken catalogue raises an error that names the file.
 void LoadDeviceLibrary(const std::filesystem::path& folder);
+// Names, in one message box, the library entries that loading left out; shows nothing when there are none.
+void ShowLibraryWarnings();
 
 }  // namespace kvz::ui

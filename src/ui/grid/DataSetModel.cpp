@@ -67,8 +67,13 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
 }
 
-const TGridChoice* TDataSetModel::ChoiceOf(const TGridColumn& column, const TFieldValue& value) const {
-  for (const auto& choice : column.Choices) {
+const std::vector<TGridChoice>& TDataSetModel::ChoicesOf(int recNo, int column) const {
+  const TGridColumn& col = FColumns.at(column);
+  return col.RowChoices ? col.RowChoices(recNo) : col.Choices;
+}
+
+const TGridChoice* TDataSetModel::ChoiceOf(int recNo, int column, const TFieldValue& value) const {
+  for (const auto& choice : ChoicesOf(recNo, column)) {
     // A choice list's values compare by text, so a node type stored as text or integer finds its entry.
     if (choice.Value == value || ValueAsString(choice.Value) == ValueAsString(value)) return &choice;
   }
@@ -79,7 +84,7 @@ QString TDataSetModel::CellText(int row, int column) const {
   const TGridColumn& col = FColumns[column];
   const TFieldValue& value = FDataSet.RecordValue(row, FieldIndexOf(column));
   if (col.Editor == TColumnEditor::ceChoice || col.Editor == TColumnEditor::ceState) {
-    if (const TGridChoice* choice = ChoiceOf(col, value)) return choice->Text;
+    if (const TGridChoice* choice = ChoiceOf(row, column, value)) return choice->Text;
   }
   return QString::fromStdString(FDataSet.DisplayText(row, FieldIndexOf(column)));
 }
@@ -109,7 +114,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(ValueAsString(value));
     case Qt::DecorationRole:
       if (column.Editor == TColumnEditor::ceState) {
-        if (const TGridChoice* choice = ChoiceOf(column, value)) return choice->Icon;
+        if (const TGridChoice* choice = ChoiceOf(index.row(), index.column(), value)) return choice->Icon;
       }
       return MarkData(index.row(), column, role);
     case Qt::BackgroundRole:

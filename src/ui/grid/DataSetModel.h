@@ -53,6 +53,9 @@ struct TGridColumn {
   QString Title;
   TColumnEditor Editor = TColumnEditor::ceText;
   std::vector<TGridChoice> Choices;
+  // A choice list that depends on the row (a device's views follow its class), given the record number;
+  // when set it takes the place of Choices.
+  std::function<const std::vector<TGridChoice>&(int recNo)> RowChoices;
   // A tick that only marks the row for the page's own functions: written straight into the record, with no
   // edit, check or post.
   bool DirectWrite = false;
@@ -81,6 +84,8 @@ class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
   const TMyField& FieldOf(int column) const;
   // Every cell of the column shows again (its marks depend on other rows).
   void RefreshColumn(const std::string& fieldName);
+  // The choices a cell of the column offers (the column's own, or its row's).
+  const std::vector<TGridChoice>& ChoicesOf(int recNo, int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -106,7 +111,7 @@ class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
   void CurrentChanged(int recNo) override;
 
   int FieldIndexOf(int column) const;
-  const TGridChoice* ChoiceOf(const TGridColumn& column, const TFieldValue& value) const;
+  const TGridChoice* ChoiceOf(int recNo, int column, const TFieldValue& value) const;
   QString CellText(int row, int column) const;
   QVariant MarkData(int row, const TGridColumn& column, int role) const;
   void WriteCell(int row, int column, const QVariant& value, int role);

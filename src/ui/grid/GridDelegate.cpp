@@ -63,7 +63,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   if (column.Editor == TColumnEditor::ceChoice) {
     auto* box = new QComboBox(parent);
     box->setAccessibleName(column.Title);
-    for (const auto& choice : column.Choices) {
+    for (const auto& choice : FModel.ChoicesOf(RecordOf(index), index.column())) {
       box->addItem(choice.Icon, choice.Text, QString::fromStdString(ValueAsString(choice.Value)));
     }
     return box;

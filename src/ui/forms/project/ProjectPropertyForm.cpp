@@ -12,6 +12,7 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "project/ProjectText.h"
 
 namespace kvz::ui {
 
@@ -85,9 +86,9 @@ void TProjectPropertyForm::ApplyLanguage() {
 
 TNewProjectPlan TProjectPropertyForm::Plan() const {
   TNewProjectPlan plan;
-  plan.Name = FControls.Edit_Name->text().toStdString();
-  plan.Description = FControls.Memo_Description->toPlainText().toStdString();
-  plan.Brief = FControls.Memo_Mark->toPlainText().toStdString();
+  plan.Name = WithoutControlChars(FControls.Edit_Name->text().toStdString());
+  plan.Description = WithoutControlChars(FControls.Memo_Description->toPlainText().toStdString());
+  plan.Brief = WithoutControlChars(FControls.Memo_Mark->toPlainText().toStdString());
   plan.CSCount = Edit_CSCount->value();
   plan.GUCount = Edit_GUCount->value();
   plan.DSIMCount = Edit_DSIMCount->value();

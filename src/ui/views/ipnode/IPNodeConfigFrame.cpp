@@ -87,13 +87,13 @@ void TIPNodeConfigFrame::SetAllTicks(bool ticked) {
   for (int recNo = 0; recNo < MQuery.RecordCount(); ++recNo) WriteRow(recNo, "Selected", ticked);
 }
 
-std::vector<TIPNodeOnlineCheck::TTarget> TIPNodeConfigFrame::CheckTargets() const {
-  std::vector<TIPNodeOnlineCheck::TTarget> targets;
+std::vector<device::TOnlineTarget> TIPNodeConfigFrame::CheckTargets() const {
+  std::vector<device::TOnlineTarget> targets;
   const int ID = MQuery.FieldIndex("ID");
   const int IP = MQuery.FieldIndex("IP");
   for (int recNo : TickedRecords())
     targets.push_back(
-        {ValueAsString(MQuery.RecordValue(recNo, ID)), ValueAsString(MQuery.RecordValue(recNo, IP))});
+        {ValueAsString(MQuery.RecordValue(recNo, ID)), ValueAsString(MQuery.RecordValue(recNo, IP)), 0});
   return targets;
 }
 

@@ -24,7 +24,7 @@ class TIPNodeConfigFrame : public TIPNodeGridFrame {
  protected:
   bool ShowsNode(const TIPNode&) const override { return true; }
   std::vector<TGridColumn> Columns() const override;
-  std::vector<TIPNodeOnlineCheck::TTarget> CheckTargets() const override;
+  std::vector<device::TOnlineTarget> CheckTargets() const override;
   void WriteCheckResult(int recNo, TIPNodeRowState state) override;
   void SetButtonsEnabled(bool enabled) override;
 

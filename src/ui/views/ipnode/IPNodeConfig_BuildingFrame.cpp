@@ -11,6 +11,7 @@ TIPNodeConfig_BuildingFrame::TIPNodeConfig_BuildingFrame(QWidget* parent)
 }
 
 void TIPNodeConfig_BuildingFrame::SetRefObj(const TRefObj& refObj) {
+  TIPNodeGridFrame::SetRefObj(refObj);
   const auto* building = std::get_if<TBuilding*>(&refObj);
   SetBuilding(building != nullptr ? *building : nullptr);
 }
@@ -45,11 +46,11 @@ TIPNode& TIPNodeConfig_BuildingFrame::InsertNode() {
   return node;
 }
 
-std::vector<TIPNodeOnlineCheck::TTarget> TIPNodeConfig_BuildingFrame::CheckTargets() const {
-  std::vector<TIPNodeOnlineCheck::TTarget> targets;
+std::vector<device::TOnlineTarget> TIPNodeConfig_BuildingFrame::CheckTargets() const {
+  std::vector<device::TOnlineTarget> targets;
   if (FProject == nullptr) return targets;
   for (const TIPNode& node : FProject->IPNodes)
-    if (ShowsNode(node)) targets.push_back({node.ID, node.IP});
+    if (ShowsNode(node)) targets.push_back({node.ID, node.IP, 0});
   return targets;
 }
 

@@ -3,7 +3,6 @@
 // The building page's IP node grid: the IP nodes of one building, fewer columns, and the online check of
 // every node of the building.
 
-#include "app/BaseContentFrameUnit.h"
 #include "views/ipnode/IPNodeGridFrame.h"
 
 namespace kvz::ui {
@@ -16,7 +15,7 @@ class TIPNodeConfig_BuildingFrame : public TIPNodeGridFrame {
   // The building whose nodes the grid lists; set it before SetProject.
   void SetBuilding(TBuilding* building) { FBuilding = building; }
   // The building page hands on its own reference object, the building.
-  void SetRefObj(const TRefObj& refObj);
+  void SetRefObj(const TRefObj& refObj) override;
   TBuilding* Building() const { return FBuilding; }
 
  protected:
@@ -24,7 +23,7 @@ class TIPNodeConfig_BuildingFrame : public TIPNodeGridFrame {
   std::vector<TGridColumn> Columns() const override;
   void NewRecord() override;
   TIPNode& InsertNode() override;
-  std::vector<TIPNodeOnlineCheck::TTarget> CheckTargets() const override;
+  std::vector<device::TOnlineTarget> CheckTargets() const override;
   void WriteCheckResult(int recNo, TIPNodeRowState state) override;
 
  private:

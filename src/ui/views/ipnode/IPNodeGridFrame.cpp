@@ -47,7 +47,7 @@ class TInternalEdit {
 }  // namespace
 
 TIPNodeGridFrame::TIPNodeGridFrame(TIPNodeGridVariant variant, QWidget* parent)
-    : TBaseFrame(parent), FVariant(variant) {
+    : TBaseContentFrame(parent), FVariant(variant) {
   MQuery.CreateDataSet(IPNodeFields());
   MQuery.OnNewRecord = [this] { MQueryNewRecord(); };
   MQuery.BeforePost = [this] { MQueryBeforePost(); };
@@ -275,18 +275,20 @@ void TIPNodeGridFrame::Btn_CheckOnlineClick() {
     auto client = std::make_unique<device::TDeviceTransceiver>();
     if (!client->Open()) ShowError(Tx("DM_ERR_CANT_OPEN_UDP_PORT"));
     FDevTransceiver = std::move(client);
+    FOnlineCheck = std::make_unique<device::TOnlineCheck>(*FDevTransceiver);
   }
-  FOnlineCheck.Start(*FDevTransceiver, CheckTargets());
+  FOnlineCheck->Start(CheckTargets());
   ShowBusy(true);
   FCheckTimer.start();
 }
 
 void TIPNodeGridFrame::CheckTimerTick() {
-  for (const TIPNodeOnlineCheck::TResult& result : FOnlineCheck.Poll()) {
-    const int recNo = RecordOfNode(MQuery, result.ID);
-    if (recNo >= 0) WriteCheckResult(recNo, result.Online ? rsOnline : rsOffline);
+  for (size_t index : FOnlineCheck->Poll()) {
+    const int recNo = RecordOfNode(MQuery, FOnlineCheck->Target(index).Key);
+    if (recNo >= 0)
+      WriteCheckResult(recNo, FOnlineCheck->State(index) == device::osOnline ? rsOnline : rsOffline);
   }
-  if (!FOnlineCheck.Done()) return;
+  if (!FOnlineCheck->Done()) return;
   FCheckTimer.stop();
   ShowBusy(false);
 }

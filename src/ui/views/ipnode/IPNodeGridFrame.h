@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/BaseFrameUnit.h"
+#include "app/BaseContentFrameUnit.h"
 #include "dataset/MyADODB.h"
+#include "device/OnlineCheck.h"
 #include "grid/DBGrid.h"
-#include "views/ipnode/IPNodeOnlineCheck.h"
 #include "views/ipnode/IPNodeRows.h"
 
 class QHBoxLayout;
@@ -32,20 +32,20 @@ struct TIPNodeReports {
   std::function<void(const std::string& ID)> OnDeleteIPNode;
 };
 
-class TIPNodeGridFrame : public TBaseFrame {
+class TIPNodeGridFrame : public TBaseContentFrame {
   Q_OBJECT
  public:
   ~TIPNodeGridFrame() override;
 
   void ApplyLanguage() override;
   // Fills the grid from the model.
-  virtual void SetProject(TProject* project);
+  void SetProject(TProject* project) override;
   void SetReports(TIPNodeReports reports) { FReports = std::move(reports); }
   // Another page changed the node's input or names: its row follows, without checks.
   void UpdateNode(const std::string& ID);
   // Posts the current row when it is being edited (MakePost) or edited or inserted (QueryLeave).
   void MakePost();
-  void QueryLeave();
+  void QueryLeave() override;
 
   TMyADODataSet& DataSet() { return MQuery; }
   TDBGrid* Grid() const { return MGrid; }
@@ -59,7 +59,7 @@ class TIPNodeGridFrame : public TBaseFrame {
   virtual void NewRecord();
   virtual TIPNode& InsertNode();
   // The nodes the online check asks.
-  virtual std::vector<TIPNodeOnlineCheck::TTarget> CheckTargets() const = 0;
+  virtual std::vector<device::TOnlineTarget> CheckTargets() const = 0;
   // Writes a node's check result into its row.
   virtual void WriteCheckResult(int recNo, TIPNodeRowState state) = 0;
   virtual void SetButtonsEnabled(bool enabled);
@@ -77,7 +77,6 @@ class TIPNodeGridFrame : public TBaseFrame {
   TIPNode* NodeOfRecord(int recNo) const;
 
   TIPNodeGridVariant FVariant;
-  TProject* FProject = nullptr;
   TIPNodeReports FReports;
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;
@@ -106,7 +105,7 @@ class TIPNodeGridFrame : public TBaseFrame {
   void UpdateEditButtons();
 
   std::unique_ptr<device::TDeviceTransceiver> FDevTransceiver;
-  TIPNodeOnlineCheck FOnlineCheck;
+  std::unique_ptr<device::TOnlineCheck> FOnlineCheck;  // made with the client
   QTimer FCheckTimer;
 };
 

@@ -11,6 +11,7 @@
 #include "app/UiText.h"
 #include "common/FileUtil.h"
 #include "views/PagePos.h"
+#include "views/building/BuildingConfigFrame.h"
 #include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
@@ -71,6 +72,13 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   ipNodeLayout->setContentsMargins(0, 0, 0, 0);
   ipNodeLayout->addWidget(FIPNodeFrame);
 
+  Page_Building = NewTabPage("Page_Building");
+  FBuildingFrame = new TBuildingConfigFrame;
+  FBuildingFrame->SetContentFrame(this);
+  auto* buildingLayout = new QVBoxLayout(Page_Building);
+  buildingLayout->setContentsMargins(0, 0, 0, 0);
+  buildingLayout->addWidget(FBuildingFrame);
+
   Page_Utility = NewTabPage("Page_Utility");
   auto* utilityLayout = new QVBoxLayout(Page_Utility);
   Btn_ExportNameList = NewButton("Btn_ExportNameList", utilityLayout);
@@ -83,6 +91,7 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
 
   FPageControl->addTab(Page_Property, QString());
   FPageControl->addTab(Page_IPNode, QString());
+  FPageControl->addTab(Page_Building, QString());
   FPageControl->addTab(Page_Utility, QString());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +127,7 @@ TProjectContentFrame::~TProjectContentFrame() {
 void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
   FPageControl->setTabText(FPageControl->indexOf(Page_IPNode), Tx("DM_LABEL_IPNodeConfig"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_Building), Tx("DM_LABEL_Building"));
   FPageControl->setTabText(FPageControl->indexOf(Page_GatewayTable), Tx("DM_LABEL_GatewayTable"));
   FPageControl->setTabText(FPageControl->indexOf(Page_RoomTable), Tx("DM_LABEL_RoomTable"));
   FPageControl->setTabText(FPageControl->indexOf(Page_NameList), Tx("DM_LABEL_NameList"));
@@ -126,6 +136,7 @@ void TProjectContentFrame::ApplyLanguage() {
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
   FPropertyFrame->ApplyLanguage();
   FIPNodeFrame->ApplyLanguage();
+  FBuildingFrame->ApplyLanguage();
   FGatewayTableFrame->ApplyLanguage();
   FRoomTableFrame->ApplyLanguage();
   FNameListFrame->ApplyLanguage();
@@ -136,6 +147,7 @@ void TProjectContentFrame::SetProject(TProject* project) {
   FPropertyFrame->SetProjectFrame(FProjectFrame);
   FPropertyFrame->SetProject(project);
   FIPNodeFrame->SetProject(project);
+  FBuildingFrame->SetProject(project);
   FGatewayTableFrame->SetProject(project);
   FRoomTableFrame->SetProject(project);
   FNameListFrame->SetProject(project);
@@ -145,6 +157,7 @@ void TProjectContentFrame::SetProject(TProject* project) {
 void TProjectContentFrame::QueryLeave() {
   FPropertyFrame->QueryLeave();
   FIPNodeFrame->QueryLeave();
+  FBuildingFrame->QueryLeave();
   FGatewayTableFrame->QueryLeave();
   FRoomTableFrame->QueryLeave();
   FNameListFrame->QueryLeave();
@@ -153,6 +166,7 @@ void TProjectContentFrame::QueryLeave() {
 void TProjectContentFrame::LeaveTab(int index) {
   if (index == FPageControl->indexOf(Page_Property)) FPropertyFrame->QueryLeave();
   if (index == FPageControl->indexOf(Page_IPNode)) FIPNodeFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_Building)) FBuildingFrame->QueryLeave();
   if (index == FPageControl->indexOf(Page_GatewayTable)) FGatewayTableFrame->MakePost();
   if (index == FPageControl->indexOf(Page_RoomTable)) FRoomTableFrame->MakePost();
   if (index == FPageControl->indexOf(Page_NameList)) FNameListFrame->MakePost();
@@ -239,6 +253,8 @@ void TProjectContentFrame::OnUpdateBuilding(TBuilding& building) {
 void TProjectContentFrame::OnDeleteBuilding(const std::string& ID) {
   FIPNodeFrame->OnBuildingChange();
   FProjectFrame->OnDeleteBuilding(ID);
+  // The building's nodes have none now: the room table's collision marks follow.
+  FReload_RoomTable = true;
 }
 
 QString TProjectContentFrame::NameListFolder() const {

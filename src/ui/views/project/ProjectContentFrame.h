@@ -7,6 +7,7 @@ class QTabWidget;
 
 namespace kvz::ui {
 
+class TBuildingConfigFrame;
 class TGatewayTableFrame;
 class TIPNodeConfigFrame;
 class TNameListFrame;
@@ -58,12 +59,14 @@ class TProjectContentFrame : public TBaseContentFrame {
   QTabWidget* FPageControl = nullptr;
   QWidget* Page_Property = nullptr;
   QWidget* Page_IPNode = nullptr;
+  QWidget* Page_Building = nullptr;
   QWidget* Page_Utility = nullptr;
   QWidget* Page_GatewayTable = nullptr;
   QWidget* Page_RoomTable = nullptr;
   QWidget* Page_NameList = nullptr;
   TProjectPropertyFrame* FPropertyFrame = nullptr;
   TIPNodeConfigFrame* FIPNodeFrame = nullptr;
+  TBuildingConfigFrame* FBuildingFrame = nullptr;
   TGatewayTableFrame* FGatewayTableFrame = nullptr;
   TRoomTableFrame* FRoomTableFrame = nullptr;
   TNameListFrame* FNameListFrame = nullptr;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "project/ProjectText.h"
 #include "views/project/ProjectViewFrame.h"
 
 namespace kvz::ui {
@@ -48,9 +49,9 @@ void TProjectPropertyFrame::SetProject(TProject* project) {
 
 void TProjectPropertyFrame::QueryLeave() {
   if (!FModified || FProject == nullptr) return;
-  FProject->Name = FControls.Edit_Name->text().toStdString();
-  FProject->Description = FControls.Memo_Description->toPlainText().toStdString();
-  FProject->Brief = FControls.Memo_Mark->toPlainText().toStdString();
+  FProject->Name = WithoutControlChars(FControls.Edit_Name->text().toStdString());
+  FProject->Description = WithoutControlChars(FControls.Memo_Description->toPlainText().toStdString());
+  FProject->Brief = WithoutControlChars(FControls.Memo_Mark->toPlainText().toStdString());
   FProject->EnableUnicode = FControls.CheckBox_UnicodeEnable->isChecked();
   FProject->RightAlignCode = FControls.CheckBox_RightAlignCode->isChecked();
   FModified = false;

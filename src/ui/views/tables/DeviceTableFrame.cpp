@@ -3,6 +3,7 @@
 namespace kvz::ui {
 
 void TDeviceTableFrame::SetRefObj(const TRefObj& refObj) {
+  TTableGridFrame::SetRefObj(refObj);
   const auto* building = std::get_if<TBuilding*>(&refObj);
   FScope.BuildingID = building != nullptr && *building != nullptr ? (*building)->ID : std::string();
 }

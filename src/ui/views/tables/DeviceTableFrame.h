@@ -22,7 +22,7 @@ class TDeviceTableFrame : public TTableGridFrame {
  public:
   // The building whose nodes the page lists (a building page's own reference object); the project, or
   // nothing, lists every node. Set it before SetProject.
-  void SetRefObj(const TRefObj& refObj);
+  void SetRefObj(const TRefObj& refObj) override;
   void SetOnChange(TTableRowChange onChange) { FOnChange = std::move(onChange); }
   // Another page changed the object: its row follows, without checks. A kind the page does not list or
   // an ID not in the grid is ignored.

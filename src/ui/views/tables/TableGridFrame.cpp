@@ -10,7 +10,7 @@
 namespace kvz::ui {
 
 TTableGridFrame::TTableGridFrame(std::vector<TMyField> fields, bool withFilter, QWidget* parent)
-    : TBaseFrame(parent) {
+    : TBaseContentFrame(parent) {
   MQuery.CreateDataSet(std::move(fields));
   MQuery.AfterPost = [this] { MQueryAfterPost(); };
   MGrid = new TDBGrid(MQuery);
@@ -44,7 +44,7 @@ void TTableGridFrame::ApplyLanguage() {
 }
 
 void TTableGridFrame::SetProject(TProject* project) {
-  FProject = project;
+  TBaseContentFrame::SetProject(project);
   ReloadData();
 }
 

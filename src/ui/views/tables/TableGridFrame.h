@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/BaseFrameUnit.h"
+#include "app/BaseContentFrameUnit.h"
 #include "dataset/MyADODB.h"
 #include "grid/DBGrid.h"
 #include "project/ProjectData.h"
@@ -16,23 +16,22 @@ class QLineEdit;
 
 namespace kvz::ui {
 
-class TTableGridFrame : public TBaseFrame {
+class TTableGridFrame : public TBaseContentFrame {
   Q_OBJECT
  public:
   ~TTableGridFrame() override;
 
   void ApplyLanguage() override;
   // Fills the grid from the model.
-  void SetProject(TProject* project);
+  void SetProject(TProject* project) override;
   // Empties the grid and fills it again (the hosting page's reload flag for the tab was set).
   void ReloadData();
   // Posts the current row when it is being edited (MakePost) or edited or inserted (QueryLeave).
   void MakePost();
-  void QueryLeave();
+  void QueryLeave() override;
 
   TMyADODataSet& DataSet() { return MQuery; }
   TDBGrid* Grid() const { return MGrid; }
-  TProject* Project() const { return FProject; }
 
  protected:
   TTableGridFrame(std::vector<TMyField> fields, bool withFilter, QWidget* parent);
@@ -53,7 +52,6 @@ class TTableGridFrame : public TBaseFrame {
   void UpdateRecordOf(const std::string& ID);
   std::string RecordText(int recNo, std::string_view field) const;
 
-  TProject* FProject = nullptr;
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;
   QLineEdit* Edit_Filter = nullptr;
