@@ -1,10 +1,11 @@
-// The IP node page against the large project (500 IP nodes, 64,000 devices): filling its record set and
-// grid model, next to loading the project file alone, the baseline a user waits for anyway. Runs
-// offscreen.
+// The IP node page and the room-table page against the large project (500 IP nodes, 64,000 devices):
+// filling their record sets and grid models, and scrolling the room table page by page, next to loading
+// the project file alone, the baseline a user waits for anyway. Runs offscreen.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QScrollBar>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "LargeProject.h"
 #include "common/FileUtil.h"
 #include "views/ipnode/IPNodeConfigFrame.h"
+#include "views/tables/RoomTableFrame.h"
 
 namespace kvz::bench {
 
@@ -85,9 +87,41 @@ void BM_LoadAndFillIPNodePage(benchmark::State& state) {
   ReportRatioToLoad(state, seconds);
 }
 
+// The project page's room-table tab filled from the loaded project: one row per device, with the
+// collision marks counted.
+void BM_FillRoomTablePage(benchmark::State& state) {
+  const std::unique_ptr<TProject> project = LoadLarge();
+  ui::TRoomTableFrame page;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    page.SetProject(project.get());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["rows"] = page.DataSet().RecordCount();
+  ReportRatioToLoad(state, seconds);
+}
+
+// One page down in the room table and the rows drawn: what a user scrolling through it waits for.
+void BM_ScrollRoomTablePage(benchmark::State& state) {
+  const std::unique_ptr<TProject> project = LoadLarge();
+  ui::TRoomTableFrame page;
+  page.resize(1000, 700);
+  page.SetProject(project.get());
+  page.show();
+  QScrollBar& bar = *page.Grid()->verticalScrollBar();
+  for (auto _ : state) {
+    bar.setValue(bar.value() + bar.pageStep() > bar.maximum() ? 0 : bar.value() + bar.pageStep());
+    benchmark::DoNotOptimize(page.Grid()->viewport()->grab());
+  }
+  state.counters["rows_per_page"] = bar.pageStep();
+}
+
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillIPNodePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndFillIPNodePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRoomTablePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollRoomTablePage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -39,7 +39,7 @@ TEST(LanguageCatalogueTest, TwelveLanguagesInMenuOrder) {
 TEST(LanguageCatalogueTest, FamiliesHoldEveryKeyOnceWhateverTheLetterCase) {
   EXPECT_EQ(DBTextDefs().size(), 28u);
   EXPECT_EQ(AppTextDefs().size(), 95u);
-  EXPECT_EQ(DMTextDefs().size(), 251u);
+  EXPECT_EQ(DMTextDefs().size(), 255u);
   // Language files match keys without regard to case, so two keys differing only in case would clash.
   std::set<std::string> keys;
   for (const auto* family : {&DBTextDefs(), &AppTextDefs(), &DMTextDefs()})

@@ -3,8 +3,10 @@
 // filtering never changes the record set's order.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QToolButton>
 
 #include "UiTestSupport.h"
 #include "grid/DBGrid.h"
@@ -154,6 +156,46 @@ class GridTest : public QObject {
     QVERIFY(box != nullptr);
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->itemText(1), QString("Four"));
+  }
+
+  // A marked cell shows its colour, icon and tip through the model's roles; the mark follows the record,
+  // not the view row, and refreshing the column tells the view.
+  void aMarkedCellShowsItsMark() {
+    TGridColumn& name = Grid->Model().Column("Name");
+    name.Mark = [this](int recNo) -> std::optional<TCellMark> {
+      if (ValueAsString(Set.RecordValue(recNo, Set.FieldIndex("Name"))) != "A") return std::nullopt;
+      return TCellMark{Qt::yellow, {}, "Twice"};
+    };
+    QSignalSpy changed(&Grid->Model(), &QAbstractItemModel::dataChanged);
+    Grid->Model().RefreshColumn("Name");
+    QCOMPARE(changed.count(), 1);
+    Grid->sortByColumn(Grid->Model().ColumnOf("Name"), Qt::AscendingOrder);  // "A" (record 1) first
+    const int column = Grid->Model().ColumnOf("Name");
+    QCOMPARE(Grid->model()->index(0, column).data(Qt::ToolTipRole).toString(), QString("Twice"));
+    QCOMPARE(Grid->model()->index(0, column).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    QVERIFY(!Grid->model()->index(1, column).data(Qt::ToolTipRole).isValid());
+    QCOMPARE(Grid->model()->index(0, column).data().toString(), QString("A"));  // the text is untouched
+  }
+
+  // A button of a cell editor closes the editor and calls the column with the record, never the view row;
+  // the cell cannot be typed over.
+  void aCellButtonCallsTheColumnWithItsRecord() {
+    std::vector<std::pair<int, int>> presses;
+    TGridColumn& name = Grid->Model().Column("Name");
+    name.Buttons = {QIcon(), QIcon()};
+    name.OnButton = [&](int recNo, int button) { presses.emplace_back(recNo, button); };
+    Grid->sortByColumn(Grid->Model().ColumnOf("Name"), Qt::AscendingOrder);  // "A" (record 1) first
+    const QModelIndex cell = Grid->model()->index(0, Grid->Model().ColumnOf("Name"));
+    Grid->setCurrentIndex(cell);
+    Grid->edit(cell);
+    auto* text = Grid->viewport()->findChild<QLineEdit*>();
+    QVERIFY(text != nullptr && text->isReadOnly());
+    QCOMPARE(text->text(), QString("A"));
+    Grid->viewport()->findChild<QToolButton*>("CellButton1")->click();
+    QVERIFY(presses.empty());  // runs once the editor is gone
+    QTRY_COMPARE(presses.size(), size_t{1});
+    QCOMPARE(presses.front(), std::make_pair(1, 1));
+    QCOMPARE(Set.State(), TDataSetState::dsBrowse);  // closing the editor wrote nothing
   }
 
   void cleanup() {

@@ -126,4 +126,16 @@ class TMyADODataSet {
   int FUpdateCount = 0;
 };
 
+// Keeps the record set in one update (BeginUpdate ... EndUpdate) for its lifetime.
+class TDataSetUpdate {
+ public:
+  explicit TDataSetUpdate(TMyADODataSet& dataSet) : FDataSet(dataSet) { FDataSet.BeginUpdate(); }
+  ~TDataSetUpdate() { FDataSet.EndUpdate(); }
+  TDataSetUpdate(const TDataSetUpdate&) = delete;
+  TDataSetUpdate& operator=(const TDataSetUpdate&) = delete;
+
+ private:
+  TMyADODataSet& FDataSet;
+};
+
 }  // namespace kvz

@@ -61,6 +61,12 @@ inline bool IsNull(const TFieldValue& value) {
   return std::holds_alternative<std::monostate>(value);
 }
 
+// A model text as a text field holds it: empty text is null.
+inline TFieldValue TextValue(const std::string& text) {
+  if (text.empty()) return {};
+  return text;
+}
+
 // The value a cell's typed text gives the field. Text fields drop blanks at the end and become null when
 // nothing else is left; 8-bit fields replace what the code page cannot hold. An integer field takes an
 // empty text as null and refuses anything else that is not a 32-bit integer with an EConvertError carrying

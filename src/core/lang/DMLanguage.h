@@ -120,9 +120,9 @@
   TEXT(DM_ERR_Upgrade_DevOffline, "Device offline")                                                  \
   TEXT(DM_ERR_Upgrade_InvalideDevType, "Invalid device type!")                                       \
   TEXT(DM_ERR_Upgrade_FailLoadFirmware, "Failed on load firmware!")                                  \
-  TEXT(DM_ERR_Upgrade_FirmTooLarge, "Firmware package too large (over 64 MiB)!")                      \
-  TEXT(DM_ERR_Upgrade_BusyTooLong, "Upgrade Fail, device busy too long!")                             \
-  TEXT(DM_ERR_WorkerStart, "Cannot start a worker thread:")                                           \
+  TEXT(DM_ERR_Upgrade_FirmTooLarge, "Firmware package too large (over 64 MiB)!")                     \
+  TEXT(DM_ERR_Upgrade_BusyTooLong, "Upgrade Fail, device busy too long!")                            \
+  TEXT(DM_ERR_WorkerStart, "Cannot start a worker thread:")                                          \
   TEXT(DM_ERR_ResDown_ReqSend, "Request Send Fail!")                                                 \
   TEXT(DM_ERR_ResDown_ReqNoReply, "Request No Reply!")                                               \
   TEXT(DM_ERR_ResDown_ReqFail, "Request Refuse,Code:%d!")                                            \
@@ -201,6 +201,10 @@
   TEXT(DM_LABEL_ProjectProp, "Project Property")                                                     \
   TEXT(DM_LABEL_RTDownload, "Room Table Download")                                                   \
   TEXT(DM_LABEL_MapVResName, "Map Video Resource")                                                   \
+  TEXT(DM_LABEL_SelectVideoRes, "Select Video Resource")                                             \
+  TEXT(DM_LABEL_ResType_Camera, "Camera")                                                            \
+  TEXT(DM_LABEL_ResType_QSW, "QSW")                                                                  \
+  TEXT(DM_TIP_InputCollides, "Another device of this building has the same input")                   \
   TEXT(DM_LABEL_ResProp, "Property")                                                                 \
   TEXT(DM_LABEL_ResProp_Private, "Private")                                                          \
   TEXT(DM_LABEL_ResProp_Public, "Public")                                                            \
@@ -254,7 +258,7 @@
   TEXT(DM_Btn_DownloadAllRes, "Download All Resrouces")                                              \
   TEXT(DM_Btn_AddToConfig, "Add to configuration")                                                   \
   TEXT(DM_Btn_ResetToFactory, "Reset to factory")                                                    \
-  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                         \
+  TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                          \
   TEXT(DM_LABEL_Filter, "Filter")
 
 namespace kvz {

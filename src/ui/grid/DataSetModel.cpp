@@ -43,7 +43,7 @@ void TDataSetModel::SetChoices(const std::string& fieldName, std::vector<TGridCh
   const int column = ColumnOf(fieldName);
   if (column < 0) return;
   FColumns[column].Choices = std::move(choices);
-  if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
+  RefreshColumn(fieldName);
 }
 
 int TDataSetModel::FieldIndexOf(int column) const {
@@ -52,6 +52,11 @@ int TDataSetModel::FieldIndexOf(int column) const {
 
 const TMyField& TDataSetModel::FieldOf(int column) const {
   return FDataSet.Fields().at(FieldIndexOf(column));
+}
+
+void TDataSetModel::RefreshColumn(const std::string& fieldName) {
+  const int column = ColumnOf(fieldName);
+  if (column >= 0 && rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
 int TDataSetModel::rowCount(const QModelIndex& parent) const {
@@ -84,6 +89,16 @@ QString TDataSetModel::CellText(int row, int column) const {
   return QString::fromStdString(FDataSet.DisplayText(row, FieldIndexOf(column)));
 }
 
+QVariant TDataSetModel::MarkData(int row, const TGridColumn& column, int role) const {
+  if (!column.Mark) return {};
+  const std::optional<TCellMark> mark = column.Mark(row);
+  if (!mark) return {};
+  if (role == Qt::BackgroundRole) return mark->Background;
+  if (role == Qt::DecorationRole) return mark->Icon;
+  if (role == Qt::ToolTipRole) return mark->Tip;
+  return {};
+}
+
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
   const TGridColumn& column = FColumns[index.column()];
@@ -101,7 +116,10 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
       if (column.Editor == TColumnEditor::ceState) {
         if (const TGridChoice* choice = ChoiceOf(index.row(), index.column(), value)) return choice->Icon;
       }
-      return {};
+      return MarkData(index.row(), column, role);
+    case Qt::BackgroundRole:
+    case Qt::ToolTipRole:
+      return MarkData(index.row(), column, role);
     default:
       return {};
   }

@@ -5,10 +5,12 @@
 // every change of the record set, whoever made it.
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QIcon>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,13 @@ struct TGridChoice {
   QIcon Icon;
 };
 
+// A mark that draws the eye to a cell (an input another row has too) without refusing anything.
+struct TCellMark {
+  QColor Background;
+  QIcon Icon;
+  QString Tip;
+};
+
 struct TGridColumn {
   TGridColumn(std::string fieldName, QString title, TColumnEditor editor = TColumnEditor::ceText,
               std::vector<TGridChoice> choices = {})
@@ -50,6 +59,13 @@ struct TGridColumn {
   // A tick that only marks the row for the page's own functions: written straight into the record, with no
   // edit, check or post.
   bool DirectWrite = false;
+  // Marks a cell of this column by its record's values; nothing for an unmarked cell. The page asks the
+  // model to refresh the column when the marks follow other rows (RefreshColumn).
+  std::function<std::optional<TCellMark>(int recNo)> Mark;
+  // Buttons inside the cell's editor (clear, choose, ...): the cell text cannot be typed over, and a press
+  // closes the editor and calls OnButton with the record and the button's index.
+  std::vector<QIcon> Buttons;
+  std::function<void(int recNo, int button)> OnButton;
 };
 
 class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
@@ -66,6 +82,8 @@ class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
   void SetChoices(const std::string& fieldName, std::vector<TGridChoice> choices);
   TMyADODataSet& DataSet() const { return FDataSet; }
   const TMyField& FieldOf(int column) const;
+  // Every cell of the column shows again (its marks depend on other rows).
+  void RefreshColumn(const std::string& fieldName);
   // The choices a cell of the column offers (the column's own, or its row's).
   const std::vector<TGridChoice>& ChoicesOf(int recNo, int column) const;
 
@@ -95,6 +113,7 @@ class TDataSetModel : public QAbstractTableModel, public TDataSetObserver {
   int FieldIndexOf(int column) const;
   const TGridChoice* ChoiceOf(int recNo, int column, const TFieldValue& value) const;
   QString CellText(int row, int column) const;
+  QVariant MarkData(int row, const TGridColumn& column, int role) const;
   void WriteCell(int row, int column, const QVariant& value, int role);
 
   TMyADODataSet& FDataSet;

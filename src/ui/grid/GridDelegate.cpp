@@ -2,7 +2,12 @@
 
 #include <QAbstractProxyModel>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QToolButton>
+
+#include "app/AppMessageUnit.h"
 
 #include "grid/DataSetModel.h"
 
@@ -22,6 +27,30 @@ int RecordOf(QModelIndex index) {
   return index.row();
 }
 
+// The cell's text, not typed over, with the column's buttons beside it.
+class TButtonCellEditor : public QWidget {
+ public:
+  explicit TButtonCellEditor(QWidget* parent) : QWidget(parent) {
+    setObjectName("ButtonCellEditor");
+    setAutoFillBackground(true);
+    Text = new QLineEdit;
+    Text->setReadOnly(true);
+    Text->setFrame(false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Text);
+  }
+  QToolButton* AddButton(const QIcon& icon, int number) {
+    auto* button = new QToolButton;
+    button->setObjectName(QString("CellButton%1").arg(number));
+    button->setIcon(icon);
+    layout()->addWidget(button);
+    return button;
+  }
+  QLineEdit* Text = nullptr;
+};
+
 }  // namespace
 
 TGridDelegate::TGridDelegate(TDataSetModel& model, QObject* parent)
@@ -30,6 +59,7 @@ TGridDelegate::TGridDelegate(TDataSetModel& model, QObject* parent)
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
   const TGridColumn& column = ColumnOf(FModel, index);
+  if (!column.Buttons.empty()) return CreateButtonEditor(parent, column, RecordOf(index));
   if (column.Editor == TColumnEditor::ceChoice) {
     auto* box = new QComboBox(parent);
     box->setAccessibleName(column.Title);
@@ -47,7 +77,29 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
   return editor;
 }
 
+QWidget* TGridDelegate::CreateButtonEditor(QWidget* parent, const TGridColumn& column, int recNo) const {
+  auto* editor = new TButtonCellEditor(parent);
+  editor->Text->setAccessibleName(column.Title);
+  auto* self = const_cast<TGridDelegate*>(this);
+  for (int number = 0; number < static_cast<int>(column.Buttons.size()); ++number) {
+    QToolButton* button = editor->AddButton(column.Buttons[number], number);
+    // The action runs once the editor is gone: it may open a window and post the row.
+    connect(button, &QToolButton::clicked, self, [self, editor, onButton = column.OnButton, recNo, number] {
+      emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+      if (!onButton) return;
+      QMetaObject::invokeMethod(
+          self, [onButton, recNo, number] { RunAction([&] { onButton(recNo, number); }); },
+          Qt::QueuedConnection);
+    });
+  }
+  return editor;
+}
+
 void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* cell = dynamic_cast<TButtonCellEditor*>(editor)) {
+    cell->Text->setText(index.data(Qt::DisplayRole).toString());
+    return;
+  }
   if (auto* box = qobject_cast<QComboBox*>(editor)) {
     const int found = box->findData(index.data(Qt::EditRole));
     box->setCurrentIndex(found);
@@ -62,6 +114,8 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
 }
 
 void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  // Only the buttons change such a cell.
+  if (dynamic_cast<TButtonCellEditor*>(editor) != nullptr) return;
   if (auto* box = qobject_cast<QComboBox*>(editor)) {
     if (box->currentIndex() >= 0) model->setData(index, box->currentData(), Qt::EditRole);
     return;

@@ -11,6 +11,9 @@
 #include "views/building/BuildingDeviceListFrame.h"
 #include "views/ipnode/IPNodeConfig_BuildingFrame.h"
 #include "views/project/ProjectViewFrame.h"
+#include "views/tables/NameListFrame.h"
+#include "views/tables/RoomTableFrame.h"
+#include "views/tables/TableReports.h"
 
 namespace kvz::ui {
 
@@ -29,12 +32,17 @@ TBuildingContentFrame::TBuildingContentFrame(QWidget* parent) : TBaseContentFram
   new QVBoxLayout(FIPNodeHost);
   FDSListFrame = new TBuildingDSListFrame;
   FIMListFrame = new TBuildingIMListFrame;
+  FRoomTableFrame = new TRoomTableFrame;
+  FNameListFrame = new TNameListFrame;
   Page_IPNode = NewTabPage("Page_IPNode", FIPNodeHost);
   Page_DoorStation = NewTabPage("Page_DoorStation", FDSListFrame);
   Page_IndoorMonitor = NewTabPage("Page_IndoorMonitor", FIMListFrame);
-  for (QWidget* page : {Page_IPNode, Page_DoorStation, Page_IndoorMonitor})
+  Page_RoomTable = NewTabPage("Page_RoomTable", FRoomTableFrame);
+  Page_NameList = NewTabPage("Page_NameList", FNameListFrame);
+  for (QWidget* page : {Page_IPNode, Page_DoorStation, Page_IndoorMonitor, Page_RoomTable, Page_NameList})
     FPageControl->addTab(page, QString());
   CreateIPNodeGrid();
+  ConnectRowChanges();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FPageControl);
@@ -62,6 +70,8 @@ TBaseContentFrame* TBuildingContentFrame::FrameOnTab(const QWidget* tab) const {
   if (tab == Page_IPNode) return FIPNodeFrame;
   if (tab == Page_DoorStation) return FDSListFrame;
   if (tab == Page_IndoorMonitor) return FIMListFrame;
+  if (tab == Page_RoomTable) return FRoomTableFrame;
+  if (tab == Page_NameList) return FNameListFrame;
   return nullptr;
 }
 
@@ -69,6 +79,8 @@ void TBuildingContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_IPNode), Tx("DM_LABEL_IPNodeConfig"));
   FPageControl->setTabText(FPageControl->indexOf(Page_DoorStation), Tx("DM_LABEL_DoorStations"));
   FPageControl->setTabText(FPageControl->indexOf(Page_IndoorMonitor), Tx("DM_LABEL_IndoorMonitors"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_RoomTable), Tx("DM_LABEL_RoomTable"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_NameList), Tx("DM_LABEL_NameList"));
   for (int i = 0; i < FPageControl->count(); ++i)
     if (TBaseContentFrame* frame = FrameOnTab(FPageControl->widget(i))) frame->ApplyLanguage();
 }
@@ -97,6 +109,8 @@ void TBuildingContentFrame::QueryLeave() {
 void TBuildingContentFrame::SetReloadFlags() {
   FReload_DSList = true;
   FReload_IMList = true;
+  FReload_NameList = true;
+  FReload_RoomTable = true;
 }
 
 void TBuildingContentFrame::OnAddIPNode(TIPNode& node) {
@@ -123,6 +137,55 @@ void TBuildingContentFrame::ReloadIfFlagged(const QWidget* tab) {
     FIMListFrame->ReloadData();
     FReload_IMList = false;
   }
+  if (tab == Page_RoomTable && FReload_RoomTable) {
+    FRoomTableFrame->ReloadData();
+    FReload_RoomTable = false;
+  }
+  if (tab == Page_NameList && FReload_NameList) {
+    FNameListFrame->ReloadData();
+    FReload_NameList = false;
+  }
+}
+
+void TBuildingContentFrame::ConnectRowChanges() {
+  for (TBuildingDeviceListFrame* list :
+       std::initializer_list<TBuildingDeviceListFrame*>{FDSListFrame, FIMListFrame}) {
+    connect(list, &TBuildingDeviceListFrame::OnChange, this,
+            [this](const QString& ID, const QString& kind, const QString& ipNodeID) {
+              DeviceListChange(ID.toStdString(), kind.toStdString(), ipNodeID.toStdString());
+            });
+  }
+  FRoomTableFrame->SetOnChange([this](const std::string& ID, const std::string& kind,
+                                      const std::string& ipNodeID) { RoomTableChange(ID, kind, ipNodeID); });
+  FNameListFrame->SetOnChange([this](const std::string& ID, const std::string& kind,
+                                     const std::string& ipNodeID) { NameListChange(ID, kind, ipNodeID); });
+}
+
+// The device lists tell the tree themselves; the table tabs follow.
+void TBuildingContentFrame::DeviceListChange(const std::string& ID, const std::string& kind,
+                                             const std::string& ipNodeID) {
+  FRoomTableFrame->UpdateNode(ID, kind, ipNodeID);
+  FNameListFrame->UpdateNode(ID, kind, ipNodeID);
+}
+
+void TBuildingContentFrame::RoomTableChange(const std::string& ID, const std::string& kind,
+                                            const std::string& ipNodeID) {
+  if (kind == "GL") {
+    FIPNodeFrame->UpdateNode(ID);
+  } else {
+    FDSListFrame->UpdateNode(ID, kind, ipNodeID);
+    FIMListFrame->UpdateNode(ID, kind, ipNodeID);
+  }
+  FNameListFrame->UpdateNode(ID, kind, ipNodeID);
+  ReportTableRow(*FProjectFrame, *FProject, ID, kind, ipNodeID);
+}
+
+void TBuildingContentFrame::NameListChange(const std::string& ID, const std::string& kind,
+                                           const std::string& ipNodeID) {
+  if (kind == "GL") FIPNodeFrame->UpdateNode(ID);
+  FIMListFrame->UpdateNode(ID, kind, ipNodeID);
+  FRoomTableFrame->UpdateNode(ID, kind, ipNodeID);
+  ReportTableRow(*FProjectFrame, *FProject, ID, kind, ipNodeID);
 }
 
 void TBuildingContentFrame::TabChanging(int index) {

@@ -16,6 +16,10 @@
 #include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/project/ProjectPropertyFrame.h"
 #include "views/project/ProjectViewFrame.h"
+#include "views/tables/GatewayTableFrame.h"
+#include "views/tables/NameListFrame.h"
+#include "views/tables/RoomTableFrame.h"
+#include "views/tables/TableReports.h"
 
 namespace kvz::ui {
 
@@ -71,11 +75,28 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FPageControl);
+  AddTableTabs();
 
   RestoreLastPage(kClassName, *FPageControl);
   FActiveTab = FPageControl->currentIndex();
   connect(FPageControl, &QTabWidget::currentChanged, this, [this](int index) { TabChanging(index); });
   ApplyLanguage();
+}
+
+void TProjectContentFrame::AddTableTabs() {
+  FGatewayTableFrame = new TGatewayTableFrame;
+  FGatewayTableFrame->SetOnChange([this](const std::string& ID) { GatewayTableChange(ID); });
+  FRoomTableFrame = new TRoomTableFrame;
+  FRoomTableFrame->SetOnChange([this](const std::string& ID, const std::string& kind,
+                                      const std::string& ipNodeID) { RoomTableChange(ID, kind, ipNodeID); });
+  FNameListFrame = new TNameListFrame;
+  FNameListFrame->SetOnChange([this](const std::string& ID, const std::string& kind,
+                                     const std::string& ipNodeID) { NameListChange(ID, kind, ipNodeID); });
+  Page_GatewayTable = NewTabPage("Page_GatewayTable", FGatewayTableFrame);
+  Page_RoomTable = NewTabPage("Page_RoomTable", FRoomTableFrame);
+  Page_NameList = NewTabPage("Page_NameList", FNameListFrame);
+  for (QWidget* page : {Page_GatewayTable, Page_RoomTable, Page_NameList})
+    FPageControl->insertTab(FPageControl->indexOf(Page_Utility), page, QString());
 }
 
 TProjectContentFrame::~TProjectContentFrame() {
@@ -86,12 +107,18 @@ void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Property), Tx("DM_LABEL_ProjectProp"));
   FPageControl->setTabText(FPageControl->indexOf(Page_IPNode), Tx("DM_LABEL_IPNodeConfig"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Building), Tx("DM_LABEL_Building"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_GatewayTable), Tx("DM_LABEL_GatewayTable"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_RoomTable), Tx("DM_LABEL_RoomTable"));
+  FPageControl->setTabText(FPageControl->indexOf(Page_NameList), Tx("DM_LABEL_NameList"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
   Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
   FPropertyFrame->ApplyLanguage();
   FIPNodeFrame->ApplyLanguage();
   FBuildingFrame->ApplyLanguage();
+  FGatewayTableFrame->ApplyLanguage();
+  FRoomTableFrame->ApplyLanguage();
+  FNameListFrame->ApplyLanguage();
 }
 
 void TProjectContentFrame::SetProject(TProject* project) {
@@ -100,18 +127,39 @@ void TProjectContentFrame::SetProject(TProject* project) {
   FPropertyFrame->SetProject(project);
   FIPNodeFrame->SetProject(project);
   FBuildingFrame->SetProject(project);
+  FGatewayTableFrame->SetProject(project);
+  FRoomTableFrame->SetProject(project);
+  FNameListFrame->SetProject(project);
+  FReload_GatewayTable = FReload_RoomTable = FReload_NameList = false;
 }
 
 void TProjectContentFrame::QueryLeave() {
   FPropertyFrame->QueryLeave();
   FIPNodeFrame->QueryLeave();
   FBuildingFrame->QueryLeave();
+  FGatewayTableFrame->QueryLeave();
+  FRoomTableFrame->QueryLeave();
+  FNameListFrame->QueryLeave();
 }
 
 void TProjectContentFrame::LeaveTab(int index) {
   if (index == FPageControl->indexOf(Page_Property)) FPropertyFrame->QueryLeave();
   if (index == FPageControl->indexOf(Page_IPNode)) FIPNodeFrame->MakePost();
   if (index == FPageControl->indexOf(Page_Building)) FBuildingFrame->QueryLeave();
+  if (index == FPageControl->indexOf(Page_GatewayTable)) FGatewayTableFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_RoomTable)) FRoomTableFrame->MakePost();
+  if (index == FPageControl->indexOf(Page_NameList)) FNameListFrame->MakePost();
+}
+
+void TProjectContentFrame::ReloadIfFlagged(const QWidget* tab) {
+  const auto reload = [tab](const QWidget* page, bool& flag, TTableGridFrame* frame) {
+    if (tab != page || !flag) return;
+    frame->ReloadData();
+    flag = false;
+  };
+  reload(Page_GatewayTable, FReload_GatewayTable, FGatewayTableFrame);
+  reload(Page_RoomTable, FReload_RoomTable, FRoomTableFrame);
+  reload(Page_NameList, FReload_NameList, FNameListFrame);
 }
 
 void TProjectContentFrame::TabChanging(int index) {
@@ -122,10 +170,38 @@ void TProjectContentFrame::TabChanging(int index) {
     return;
   }
   FActiveTab = index;
+  ReloadIfFlagged(FPageControl->widget(index));
 }
 
 void TProjectContentFrame::SetTableReloadFlags() {
   FReload_GatewayTable = FReload_RoomTable = FReload_NameList = true;
+}
+
+// A guard unit's name or input changed on a table tab: its rows elsewhere follow, and its tree item.
+void TProjectContentFrame::GuardUnitChange(const std::string& ID) {
+  FIPNodeFrame->UpdateNode(ID);
+  FGatewayTableFrame->UpdateNode(ID);
+  FRoomTableFrame->UpdateNode(ID, "GL", ID);
+  FNameListFrame->UpdateNode(ID, "GL", ID);
+}
+
+void TProjectContentFrame::GatewayTableChange(const std::string& ID) {
+  GuardUnitChange(ID);
+  if (TIPNode* node = FProject->IPNodes.GetNodeByID(ID)) FProjectFrame->OnUpdateIPNode(*node);
+}
+
+void TProjectContentFrame::RoomTableChange(const std::string& ID, const std::string& kind,
+                                           const std::string& ipNodeID) {
+  if (kind == "GL") GuardUnitChange(ID);
+  FNameListFrame->UpdateNode(ID, kind, ipNodeID);
+  ReportTableRow(*FProjectFrame, *FProject, ID, kind, ipNodeID);
+}
+
+void TProjectContentFrame::NameListChange(const std::string& ID, const std::string& kind,
+                                          const std::string& ipNodeID) {
+  if (kind == "GL") GuardUnitChange(ID);
+  FRoomTableFrame->UpdateNode(ID, kind, ipNodeID);
+  ReportTableRow(*FProjectFrame, *FProject, ID, kind, ipNodeID);
 }
 
 void TProjectContentFrame::OnAddIPNode(TIPNode& node) {
@@ -156,6 +232,8 @@ void TProjectContentFrame::OnUpdateBuilding(TBuilding& building) {
 void TProjectContentFrame::OnDeleteBuilding(const std::string& ID) {
   FIPNodeFrame->OnBuildingChange();
   FProjectFrame->OnDeleteBuilding(ID);
+  // The building's nodes have none now: the room table's collision marks follow.
+  FReload_RoomTable = true;
 }
 
 QString TProjectContentFrame::NameListFolder() const {
@@ -178,6 +256,8 @@ void TProjectContentFrame::Btn_ImportNameListClick() {
   if (!FProject->ImportNames(fileName.toStdString())) ShowError(fileName + ": not a name list file");
   // The names are in the model now: the project must be saved, and the tree and the grid show them.
   FIPNodeFrame->SetProject(FProject);
+  SetTableReloadFlags();
+  ReloadIfFlagged(FPageControl->currentWidget());
   FProjectFrame->RefreshCaptions();
   FProjectFrame->ProjectChange();
 }

@@ -8,8 +8,11 @@ class QTabWidget;
 namespace kvz::ui {
 
 class TBuildingConfigFrame;
+class TGatewayTableFrame;
 class TIPNodeConfigFrame;
+class TNameListFrame;
 class TProjectPropertyFrame;
+class TRoomTableFrame;
 
 // The page of the project item: the project's properties and the utilities that work on the whole
 // project (name-list export and import).
@@ -33,11 +36,22 @@ class TProjectContentFrame : public TBaseContentFrame {
 
   QTabWidget* PageControl() const { return FPageControl; }
   TIPNodeConfigFrame* IPNodeFrame() const { return FIPNodeFrame; }
+  TGatewayTableFrame* GatewayTableFrame() const { return FGatewayTableFrame; }
+  TRoomTableFrame* RoomTableFrame() const { return FRoomTableFrame; }
+  TNameListFrame* NameListFrame() const { return FNameListFrame; }
 
  private:
   void TabChanging(int index);
   void LeaveTab(int index);
   void SetTableReloadFlags();
+  // The gateway, room-table and name-list tabs, in front of the utility tab.
+  void AddTableTabs();
+  void ReloadIfFlagged(const QWidget* tab);
+  // A row changed on a table tab: the other tabs show the same object anew, and the tree hears of it.
+  void GatewayTableChange(const std::string& ID);
+  void RoomTableChange(const std::string& ID, const std::string& kind, const std::string& ipNodeID);
+  void NameListChange(const std::string& ID, const std::string& kind, const std::string& ipNodeID);
+  void GuardUnitChange(const std::string& ID);
   void Btn_ExportNameListClick();
   void Btn_ImportNameListClick();
   QString NameListFolder() const;
@@ -47,9 +61,15 @@ class TProjectContentFrame : public TBaseContentFrame {
   QWidget* Page_IPNode = nullptr;
   QWidget* Page_Building = nullptr;
   QWidget* Page_Utility = nullptr;
+  QWidget* Page_GatewayTable = nullptr;
+  QWidget* Page_RoomTable = nullptr;
+  QWidget* Page_NameList = nullptr;
   TProjectPropertyFrame* FPropertyFrame = nullptr;
   TIPNodeConfigFrame* FIPNodeFrame = nullptr;
   TBuildingConfigFrame* FBuildingFrame = nullptr;
+  TGatewayTableFrame* FGatewayTableFrame = nullptr;
+  TRoomTableFrame* FRoomTableFrame = nullptr;
+  TNameListFrame* FNameListFrame = nullptr;
   QPushButton* Btn_ExportNameList = nullptr;
   QPushButton* Btn_ImportNameList = nullptr;
   int FActiveTab = 0;
