@@ -26,11 +26,11 @@ using namespace kvz::ui;
 
 namespace {
 
-// The enabled items of the File and View menus, in menu order.
+// The enabled items of the File, View and Option menus, in menu order.
 QString EnabledItems(const TDM_MainForm& form) {
   QStringList enabled;
   for (const char* name : {"MM_File_New", "MM_File_Open", "MM_File_Close", "MM_File_Save", "MM_File_SaveAs",
-                           "MM_File_Exit", "MM_View_ByIP", "MM_View_ByBuilding"}) {
+                           "MM_File_Exit", "MM_View_ByIP", "MM_View_ByBuilding", "MM_Option_DevLib"}) {
     const auto* action = form.findChild<QAction*>(name);
     if (action != nullptr && action->isEnabled()) enabled << QString(name).section('_', 2);
   }
@@ -84,7 +84,7 @@ void TestMainForm::menuStatesFollowTheProject() {
   test::TTestInstallation installation;
   test::TScriptedUser user;
   TDM_MainForm form;
-  QCOMPARE(EnabledItems(form), QString("New Open Exit"));
+  QCOMPARE(EnabledItems(form), QString("New Open Exit DevLib"));
 
   QVERIFY(form.OpenProjectFile(WriteProject(installation.ProjectDir(), "Tower")));
   QCOMPARE(EnabledItems(form), QString("Close SaveAs Exit ByIP ByBuilding"));  // Save only after a change
@@ -96,7 +96,7 @@ void TestMainForm::menuStatesFollowTheProject() {
   QCOMPARE(EnabledItems(form), QString("Close SaveAs Exit ByIP ByBuilding"));
 
   Trigger(form, "MM_File_Close");
-  QCOMPARE(EnabledItems(form), QString("New Open Exit"));
+  QCOMPARE(EnabledItems(form), QString("New Open Exit DevLib"));
   QVERIFY(user.Messages.empty());  // nothing unsaved: no question
 }
 
@@ -224,7 +224,7 @@ void TestMainForm::aFileThatDoesNotLoadLeavesNoProjectOpen() {
   user.FileNames = {fileName};
   Trigger(form, "MM_File_Open");
   QVERIFY(form.WorkFrame() == nullptr);
-  QCOMPARE(EnabledItems(form), QString("New Open Exit"));
+  QCOMPARE(EnabledItems(form), QString("New Open Exit DevLib"));
   QCOMPARE(user.Messages.size(), size_t(1));
   QCOMPARE(user.Messages[0].Kind, TMsgKind::Error);
   QVERIFY2(user.Messages[0].Text.contains("broken.pf"), qPrintable(user.Messages[0].Text));

@@ -14,6 +14,7 @@
 #include "app/AppPath.h"
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
+#include "forms/library/DeviceLiberayForm.h"
 #include "forms/project/ProjectPropertyForm.h"
 #include "net/LogUnit.h"
 #include "transfer/FirmDownloader.h"
@@ -98,6 +99,9 @@ void TDM_MainForm::BuildActions() {
   }
   MM_View_ByIP->setChecked(true);
 
+  MM_Option_DevLib = NewAction("MM_Option_DevLib", [this] { DeviceLibraryClick(); });
+  MM_Option_DevLib->setIcon(style->standardIcon(QStyle::SP_DirIcon));
+
   MM_Help_About = NewAction("MM_Help_About", [this] { AboutClick(); });
   // The log switch acts on the new check state, which triggered carries; a programmatic setChecked does not
   // reopen the log.
@@ -120,6 +124,10 @@ void TDM_MainForm::BuildMenus() {
   MM_View->setObjectName("MM_View");
   MM_View->addActions({MM_View_ByIP, MM_View_ByBuilding});
 
+  MM_Option = menuBar()->addMenu(QString());
+  MM_Option->setObjectName("MM_Option");
+  MM_Option->addAction(MM_Option_DevLib);
+
   MM_Language = menuBar()->addMenu(QString());
   MM_Language->setObjectName("MM_Language");
   BuildLanguageMenu();
@@ -137,6 +145,8 @@ void TDM_MainForm::BuildToolBar() {
   ToolBar->addActions({MM_File_New, MM_File_Open, MM_File_Save});
   ToolBar->addSeparator();
   ToolBar->addActions({MM_View_ByIP, MM_View_ByBuilding});
+  ToolBar->addSeparator();
+  ToolBar->addAction(MM_Option_DevLib);
 }
 
 void TDM_MainForm::BuildLanguageMenu() {
@@ -166,6 +176,8 @@ void TDM_MainForm::ApplyLanguage() {
   MM_View->setTitle(Tx("APP_Menu_View"));
   MM_View_ByIP->setText(Tx("DM_MM_View_ByIP"));
   MM_View_ByBuilding->setText(Tx("DM_MM_View_ByBuilding"));
+  MM_Option->setTitle(Tx("App_Menu_Option"));
+  MM_Option_DevLib->setText(Tx("DM_MM_Option_DevLib"));
   MM_Language->setTitle(Tx("APP_Menu_Language"));
   MM_Help->setTitle(Tx("APP_Menu_Help"));
   MM_Help_About->setText(Tx("APP_Menu_About"));
@@ -190,6 +202,8 @@ void TDM_MainForm::RefreshMenuStates() {
   MM_File_Exit->setEnabled(true);
   MM_View_ByIP->setEnabled(open);
   MM_View_ByBuilding->setEnabled(open);
+  // Pages of an open project hold views of the library: it changes only while none is open.
+  MM_Option_DevLib->setEnabled(!open);
 }
 
 TProjectViewType TDM_MainForm::CheckedViewType() const {
@@ -314,6 +328,11 @@ void TDM_MainForm::EnableLogClick(bool checked) {
 
 void TDM_MainForm::AboutClick() {
   ShowInfo(Tx("App_MainCaption") + " " + KVZ_VERSION);
+}
+
+void TDM_MainForm::DeviceLibraryClick() {
+  TDeviceLiberayForm form(this);
+  form.Execute();
 }
 
 void TDM_MainForm::changeEvent(QEvent* event) {

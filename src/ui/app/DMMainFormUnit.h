@@ -64,6 +64,7 @@ class TDM_MainForm : public QMainWindow {
   void LanguageClick(const std::string& code);
   void EnableLogClick(bool checked);
   void AboutClick();
+  void DeviceLibraryClick();
   void FirstActivation();
 
   TProjectViewType CheckedViewType() const;
@@ -77,6 +78,7 @@ class TDM_MainForm : public QMainWindow {
 
   QMenu* MM_File = nullptr;
   QMenu* MM_View = nullptr;
+  QMenu* MM_Option = nullptr;
   QMenu* MM_Language = nullptr;
   QMenu* MM_Help = nullptr;
   QToolBar* ToolBar = nullptr;
@@ -88,6 +90,7 @@ class TDM_MainForm : public QMainWindow {
   QAction* MM_File_Exit = nullptr;
   QAction* MM_View_ByIP = nullptr;
   QAction* MM_View_ByBuilding = nullptr;
+  QAction* MM_Option_DevLib = nullptr;
   QAction* MM_Help_About = nullptr;
   QAction* Btn_EnableLog = nullptr;
   QActionGroup* FLanguageGroup = nullptr;
