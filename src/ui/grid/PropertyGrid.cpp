@@ -253,12 +253,12 @@ void TPropertyGrid::CommitEdits() {
   }
 }
 
-bool TPropertyGrid::RefuseEdit(QWidget* editor) {
+bool TPropertyGrid::RefuseEdit(QWidget* editor, bool tell) {
   TPTBaseProperties* kind = EditorOf(indexAt(editor->geometry().center()));
   std::optional<QString> refusal = kind != nullptr ? kind->Refusal(editor) : std::nullopt;
   if (!refusal) return false;
   // The box takes the focus away from the editor; that loss is not a second attempt.
-  if (FRefusing) return true;
+  if (!tell || FRefusing) return true;
   FRefusing = true;
   RunAction([&] { ShowError(*refusal); });
   FRefusing = false;
@@ -276,12 +276,14 @@ bool TPropertyGrid::RefuseEdit(QWidget* editor) {
 }
 
 void TPropertyGrid::commitData(QWidget* editor) {
-  if (!RefuseEdit(editor)) QTreeView::commitData(editor);
+  if (!RefuseEdit(editor, true)) QTreeView::commitData(editor);
 }
 
 void TPropertyGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  if (hint == QAbstractItemDelegate::RevertModelCache || !RefuseEdit(editor))
+  // Every end of an edit but Escape commits first, and that refusal has been shown already.
+  if (hint == QAbstractItemDelegate::RevertModelCache || !RefuseEdit(editor, false)) {
     QTreeView::closeEditor(editor, hint);
+  }
 }
 
 }  // namespace kvz::ui

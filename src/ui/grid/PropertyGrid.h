@@ -119,7 +119,8 @@ class TPropertyGrid : public QTreeView {
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
-  bool RefuseEdit(QWidget* editor);
+  // True when the editor's content is refused; `tell` shows the refusal and puts the user back in the row.
+  bool RefuseEdit(QWidget* editor, bool tell);
 
   TPropertyGridModel FModel;
   TValueEditorDelegate FDelegate;
