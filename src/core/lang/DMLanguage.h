@@ -153,6 +153,7 @@
   TEXT(DM_TIP_InvalidInput, "Invalid input")                                                         \
   TEXT(DM_TIP_IPExists, "This IP already exists!")                                                   \
   TEXT(DM_TIP_InvalidIP, "Invalid IP")                                                               \
+  TEXT(DM_TIP_InvalidIPAddress, "Invalid IP Address")                                                \
   TEXT(DM_TIP_Invalidmask, "Invalid mask")                                                           \
   TEXT(DM_TIP_Invalidgateway, "Invalid gateway")                                                     \
   TEXT(DM_TIP_NodeIDExists, "This node ID already exists!")                                          \
