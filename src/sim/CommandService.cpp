@@ -24,6 +24,7 @@ constexpr size_t kRememberedRequests = 256;
 constexpr uint32_t kRememberMs = 3000;
 constexpr uint8_t kDeviceTransCode = 0xF1;
 constexpr size_t kMaxDatagram = 65535;  // download blocks are longer than what the tool receives
+constexpr size_t kOwnThreadEndpoints = 64;
 
 uint16_t CodeOf(const net::TUDPCmd& cmd) {
   return static_cast<uint16_t>(cmd.FCmdCode << 8 | cmd.FSubCode);
@@ -37,9 +38,11 @@ class TCommandEndpoint {
       : FDevice(std::move(device)), FPort(port), FClock(clock), FRandom(FDevice->Config().Seed + port) {
     FFaultCounts.resize(FDevice->Config().Faults.size());
   }
-  bool Open(std::string& error) {
+  // A socket that shares its thread with others does not block; one with a thread of its own does.
+  bool Open(bool shared, std::string& error) {
     std::optional<uint32_t> address = ParseIPv4(FDevice->Config().IP);
-    if (!address || !FSocket.Open() || !FSocket.Bind(*address, FPort) || !FSocket.SetNonBlocking()) {
+    if (!address || !FSocket.Open() || !FSocket.Bind(*address, FPort) ||
+        (shared && !FSocket.SetNonBlocking())) {
       error = "cannot bind " + FDevice->Config().IP + ":" + std::to_string(FPort) + ": " +
               FSocket.LastErrorText();
       return false;
@@ -55,6 +58,18 @@ class TCommandEndpoint {
     while (FSocket.ReceiveFrom(FData, from, fromPort, kMaxDatagram) == net::TReceiveResult::Data)
       if (!Lost()) Handle(FData, from);
   }
+
+  // Waits up to `ms` for one datagram and handles it (a socket with a thread of its own).
+  void ReceiveWithin(int ms) {
+    // Set only when it changes: a system call per datagram would show in every exchange.
+    if (ms != FWaitMs) FSocket.SetReceiveTimeout(FWaitMs = ms);
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    if (FSocket.ReceiveFrom(FData, from, fromPort, kMaxDatagram) == net::TReceiveResult::Data && !Lost())
+      Handle(FData, from);
+  }
+  // Ends a blocked receive at once.
+  void Interrupt() { FSocket.Shutdown(); }
 
   // How long until the next delayed datagram is due (at most `limit`).
   int WaitMs(uint32_t now, int limit) const {
@@ -247,18 +262,20 @@ class TCommandEndpoint {
   std::vector<TPending> FPending;
   std::deque<TAnswered> FAnswered;
   uint16_t FNoticeID = 0;
+  int FWaitMs = -1;
 };
 
-// One thread serving many endpoints: it sleeps until one of their sockets has datagrams or a delayed
-// datagram is due, so that hundreds of devices cost a few threads, and a busy thread takes many
-// datagrams per wake-up.
+// The thread of one endpoint, or of many: then it sleeps until one of their sockets has datagrams or a
+// delayed datagram is due, so that hundreds of devices cost a few threads, and a busy thread takes many
+// datagrams per wake-up. A lone endpoint waits in its own receive, which the system wakes sooner.
 class TEndpointGroup {
  public:
-  explicit TEndpointGroup(TClock& clock) : FClock(clock) {}
+  TEndpointGroup(TClock& clock, bool shared) : FClock(clock), FShared(shared) {}
   ~TEndpointGroup() { Stop(); }
 
   bool Add(std::unique_ptr<TCommandEndpoint> endpoint, std::string& error) {
-    if (!FPoller.IsOpen() || !FPoller.Add(endpoint->Socket(), FEndpoints.size())) {
+    if (!endpoint->Open(FShared, error)) return false;
+    if (FShared && (!FPoller.IsOpen() || !FPoller.Add(endpoint->Socket(), FEndpoints.size()))) {
       error = "cannot watch the simulator's sockets";
       return false;
     }
@@ -272,6 +289,7 @@ class TEndpointGroup {
     if (!FThread.joinable()) return;
     FStop = true;
     FPoller.Interrupt();
+    for (auto& endpoint : FEndpoints) endpoint->Interrupt();
     FThread.join();
   }
 
@@ -279,9 +297,13 @@ class TEndpointGroup {
   void Run() {
     std::vector<size_t> ready;
     while (!FStop) {
-      FPoller.Wait(WaitMs(), ready);
+      if (FShared) {
+        FPoller.Wait(WaitMs(), ready);
+        for (size_t key : ready) FEndpoints[key]->ReceiveAll();
+      } else {
+        for (auto& endpoint : FEndpoints) endpoint->ReceiveWithin(WaitMs());
+      }
       if (FStop) break;
-      for (size_t key : ready) FEndpoints[key]->ReceiveAll();
       for (auto& endpoint : FEndpoints) endpoint->SendDue();
     }
   }
@@ -294,6 +316,7 @@ class TEndpointGroup {
   }
 
   TClock& FClock;
+  const bool FShared;
   net::TSocketPoller FPoller;
   std::vector<std::unique_ptr<TCommandEndpoint>> FEndpoints;
   std::thread FThread;
@@ -309,13 +332,15 @@ TCommandService::~TCommandService() {
 
 bool TCommandService::Start(const std::vector<std::shared_ptr<TSimDevice>>& devices, std::string& error) {
   Stop();
-  const size_t groups = std::max(1u, std::thread::hardware_concurrency());
-  for (size_t g = 0; g < groups; ++g) FGroups.push_back(std::make_unique<TEndpointGroup>(FClock));
+  // A few endpoints get a thread each, answering soonest; many share one thread per processor.
+  const size_t endpoints = devices.size() * FPorts.size();
+  const bool shared = endpoints > kOwnThreadEndpoints;
+  const size_t groups = shared ? std::max(1u, std::thread::hardware_concurrency()) : endpoints;
+  for (size_t g = 0; g < groups; ++g) FGroups.push_back(std::make_unique<TEndpointGroup>(FClock, shared));
   size_t next = 0;
   for (const auto& device : devices) {
     for (uint16_t port : FPorts) {
-      auto endpoint = std::make_unique<TCommandEndpoint>(device, port, FClock);
-      if (!endpoint->Open(error) || !FGroups[next++ % groups]->Add(std::move(endpoint), error)) {
+      if (!FGroups[next++ % groups]->Add(std::make_unique<TCommandEndpoint>(device, port, FClock), error)) {
         Stop();
         return false;
       }

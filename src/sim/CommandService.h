@@ -1,9 +1,10 @@
 #pragma once
 
-// The device side of the UDP command protocol, served by one thread per processor: every device listens on
-// its own address on each port, acknowledges, answers through its model, retransmits its own notices until
-// acknowledged, answers a retransmitted request as it answered the first time (for a few seconds, as
-// retransmissions come within 1.5 s), and misbehaves as its faults say.
+// The device side of the UDP command protocol, served by a thread per endpoint, or by one thread per
+// processor for large sites: every device listens on its own address on each port, acknowledges, answers
+// through its model, retransmits its own notices until acknowledged, answers a retransmitted request as it
+// answered the first time (for a few seconds, as retransmissions come within 1.5 s), and misbehaves as its
+// faults say.
 
 #include <cstdint>
 #include <memory>
