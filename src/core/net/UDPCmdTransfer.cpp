@@ -208,8 +208,9 @@ bool TUDPCmdTransfer::WaitReply(std::unique_lock<std::mutex>& lock, TReplyWait& 
   const TUDPCmd& cmd = *waiter.FCmd;
   // An error acknowledgement may already have come while the sender slept through the acknowledgement.
   if (waiter.FAnswered && waiter.FSignals == 0) return cmd.FExecSucc;
+  // One tick more than FTimeOut: the tick of the acknowledgement was truncated to the millisecond.
   const uint32_t waited = TickElapsed(waiter.FAckTick, FClock.Tick());
-  const int left = cmd.FTimeOut - static_cast<int>(std::min<uint32_t>(waited, INT32_MAX));
+  const int left = cmd.FTimeOut + 1 - static_cast<int>(std::min<uint32_t>(waited, INT32_MAX));
   return WaitSignal(lock, waiter, left) && cmd.FExecSucc;
 }
 
