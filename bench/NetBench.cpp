@@ -1,10 +1,12 @@
 // The cost of one exchange (request, ack, reply, ack) through the transfer engine against a simulated
-// device on loopback, next to the same four datagrams sent over raw sockets in the same run; and SendCmd
-// throughput with many threads on one engine.
+// device on loopback, next to the same four datagrams sent over raw sockets, each alone and both in
+// alternating rounds of one benchmark that prints their ratio; and SendCmd throughput with many threads
+// on one engine.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -73,46 +75,92 @@ BENCHMARK(BM_EngineExchange)->UseRealTime();
 
 // The same four datagrams over raw sockets: a device thread that acknowledges and replies, a tool that
 // sends, receives both and acknowledges the reply.
-void BM_RawExchange(benchmark::State& state) {
-  const uint16_t port = FreePort();
-  const uint32_t device = *ParseIPv4("127.0.4.30");
-  net::TUdpSocket deviceSocket, toolSocket;
-  deviceSocket.Open();
-  deviceSocket.Bind(device, port);
-  deviceSocket.SetReceiveTimeout(200);
-  toolSocket.Open();
-  toolSocket.Bind(kTool, port);
-  toolSocket.SetReceiveTimeout(1000);
-  std::atomic<bool> stop{false};
-  std::thread deviceThread([&] {
+class TRawPair {
+ public:
+  TRawPair() {
+    FDevice.Open();
+    FDevice.Bind(kRawDevice, FPort);
+    FDevice.SetReceiveTimeout(200);
+    FTool.Open();
+    FTool.Bind(kTool, FPort);
+    FTool.SetReceiveTimeout(1000);
+    FDeviceThread = std::thread([this] { Answer(); });
+  }
+  ~TRawPair() {
+    FStop = true;
+    FDeviceThread.join();
+  }
+  void Exchange() {
+    auto cmd = CheckOnline(IPv4ToText(kRawDevice));
+    FTool.SendTo(net::PackCmdPacket(net::kToolTransCode, *cmd, IPv4ToText(kRawDevice)), kRawDevice, FPort);
+    FTool.ReceiveFrom(FData, FFrom, FFromPort, 255);  // the acknowledgement
+    FTool.ReceiveFrom(FData, FFrom, FFromPort, 255);  // the reply
+    FTool.SendTo(net::PackTransportReply(net::kAckCode, 0xF1, cmd->FCmdID, IPv4ToText(kRawDevice)),
+                 kRawDevice, FPort);
+  }
+
+ private:
+  void Answer() {
     std::string data;
     uint32_t from;
     uint16_t fromPort;
-    while (!stop) {
-      if (deviceSocket.ReceiveFrom(data, from, fromPort, 255) != net::TReceiveResult::Data ||
-          data.size() != 20)
+    while (!FStop) {
+      if (FDevice.ReceiveFrom(data, from, fromPort, 255) != net::TReceiveResult::Data || data.size() != 20)
         continue;
       std::unique_ptr<net::TUDPCmd> request = net::ParseCmdPacket(data);
-      deviceSocket.SendTo(net::PackTransportReply(net::kAckCode, 0xF1, request->FCmdID, "127.0.4.1"), from,
-                          port);
+      FDevice.SendTo(net::PackTransportReply(net::kAckCode, 0xF1, request->FCmdID, IPv4ToText(kTool)), from,
+                     FPort);
       request->FSubCode = 0x81;
-      deviceSocket.SendTo(net::PackCmdPacket(0xF1, *request, "127.0.4.1"), from, port);
+      FDevice.SendTo(net::PackCmdPacket(0xF1, *request, IPv4ToText(kTool)), from, FPort);
     }
-  });
-  std::string data;
-  uint32_t from;
-  uint16_t fromPort;
-  for (auto _ : state) {
-    auto cmd = CheckOnline("127.0.4.30");
-    toolSocket.SendTo(net::PackCmdPacket(net::kToolTransCode, *cmd, "127.0.4.30"), device, port);
-    toolSocket.ReceiveFrom(data, from, fromPort, 255);  // the acknowledgement
-    toolSocket.ReceiveFrom(data, from, fromPort, 255);  // the reply
-    toolSocket.SendTo(net::PackTransportReply(net::kAckCode, 0xF1, cmd->FCmdID, "127.0.4.30"), device, port);
   }
-  stop = true;
-  deviceThread.join();
+
+  static inline const uint32_t kRawDevice = *ParseIPv4("127.0.4.30");
+  const uint16_t FPort = FreePort();
+  net::TUdpSocket FDevice, FTool;
+  std::thread FDeviceThread;
+  std::atomic<bool> FStop{false};
+  std::string FData;
+  uint32_t FFrom = 0;
+  uint16_t FFromPort = 0;
+};
+
+void BM_RawExchange(benchmark::State& state) {
+  TRawPair raw;
+  for (auto _ : state) raw.Exchange();
 }
 BENCHMARK(BM_RawExchange)->UseRealTime();
+
+// Engine and raw exchanges in alternating rounds of the same run, so that both meet the same load: the
+// mean time of each and their ratio.
+void BM_EngineVsRawExchange(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRound = 200;
+  TEngineSetup& setup = TEngineSetup::Get();
+  TRawPair raw;
+  Clock::duration engineTime{}, rawTime{};
+  int64_t rounds = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 0; i < kRound; ++i) {
+      auto cmd = CheckOnline(kDevice);
+      if (!setup.Engine->SendCmd(net::kToolTransCode, *cmd, setup.Port, kDevice))
+        state.SkipWithError("no reply");
+    }
+    auto middle = Clock::now();
+    for (int i = 0; i < kRound; ++i) raw.Exchange();
+    engineTime += middle - start;
+    rawTime += Clock::now() - middle;
+    ++rounds;
+  }
+  auto us = [&](Clock::duration time) {
+    return std::chrono::duration<double, std::micro>(time).count() / static_cast<double>(rounds * kRound);
+  };
+  state.counters["engine_us"] = us(engineTime);
+  state.counters["raw_us"] = us(rawTime);
+  state.counters["engine_vs_raw"] = us(engineTime) / us(rawTime);
+}
+BENCHMARK(BM_EngineVsRawExchange)->UseRealTime()->MinTime(2.0);
 
 void BM_SendCmdThroughput(benchmark::State& state) {
   TEngineSetup& setup = TEngineSetup::Get();

@@ -1,17 +1,23 @@
 // Download speed and scale: (a) 1 MiB to one simulated device by the download worker, with no pause and
 // with the usual 5 ms pause between steps, next to the raw cost of the same exchanges without a worker;
-// (b) kvz downloading all seven chained tables to 500 simulated devices at once: wall time, peak memory
-// and threads of the kvz process, next to the ideal, the same chain to one device alone.
+// (b) kvz downloading all seven chained tables to 500 simulated devices at once: wall time, peak memory,
+// threads and CPU of the kvz process, next to the same chain to one device alone (wall, memory) and to a
+// plain tool making as many exchanges to the same devices over raw sockets (CPU per exchange).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
+#include "device/FileParse.h"
+#include "net/CmdIDManager.h"
 #include "transfer/ResDownloader.h"
 #include "transfer/TransferFixture.h"
 
@@ -112,18 +118,23 @@ std::string WriteSite(int count, const std::string& file) {
   return file;
 }
 
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 struct TChildRun {
   double Seconds = 0;
-  long PeakRssKiB = 0;
+  long PeakRssKiB = 0;    // sampled, so a peak in the last 2 ms may be missed
   double CpuSeconds = 0;  // user and system time of the kvz process
   int PeakThreads = 0;
   int ExitCode = -1;
 };
 
-int ThreadsOf(pid_t pid) {
+// A field of /proc/PID/status ("Threads:", "VmHWM:"), 0 when absent.
+long StatusField(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   return 0;
 }
 
@@ -131,26 +142,130 @@ int ThreadsOf(pid_t pid) {
 TChildRun RunKvz(const std::vector<std::string>& arguments, const std::string& output) {
   TChildRun run;
   const auto start = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (freopen(output.c_str(), "w", stdout) == nullptr) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(KVZ_BINARY_DIR "/bin/kvz")};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  // Spawned, not forked: the child never holds a copy of this process's memory, whose peak the kernel
+  // would then count as the child's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::vector<char*> argv{const_cast<char*>(KVZ_BINARY_DIR "/bin/kvz")};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-    run.PeakThreads = std::max(run.PeakThreads, ThreadsOf(pid));
+    run.PeakThreads = std::max(run.PeakThreads, static_cast<int>(StatusField(pid, "Threads:")));
+    run.PeakRssKiB = std::max(run.PeakRssKiB, StatusField(pid, "VmHWM:"));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.PeakRssKiB = usage.ru_maxrss;
-  auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
-  run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// ---- the raw baseline: a plain tool with one thread and one socket per device ----
+
+// The plain tool's address for device n, one loopback address per device, so that every thread receives
+// only its own device's datagrams.
+uint32_t RawToolAddress(int n) {
+  return *ParseIPv4("127.8." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 2));
+}
+
+// One exchange over a raw socket: the request, its acknowledgement and the reply in either order, the
+// acknowledgement of the reply.
+bool RawExchange(net::TUdpSocket& socket, uint32_t device, const std::string& deviceIP, net::TUDPCmd& cmd) {
+  cmd.FCmdID = net::NewCmdID();
+  if (!socket.SendTo(net::PackCmdPacket(net::kToolTransCode, cmd, deviceIP), device, net::kFilePort))
+    return false;
+  std::string data;
+  uint32_t from;
+  uint16_t fromPort;
+  for (bool acked = false, replied = false; !(acked && replied);) {
+    if (socket.ReceiveFrom(data, from, fromPort, net::kMaxReceivedPacketSize) != net::TReceiveResult::Data)
+      return false;
+    std::unique_ptr<net::TUDPCmd> answer = net::ParseCmdPacket(data);
+    if (!answer || answer->FCmdID != cmd.FCmdID) continue;
+    if (net::IsTransportReply(*answer)) {
+      acked = true;
+      continue;
+    }
+    replied = true;
+    socket.SendTo(net::PackTransportReply(net::kAckCode, net::kToolTransCode, cmd.FCmdID, deviceIP), device,
+                  net::kFilePort);
+  }
+  return true;
+}
+
+std::unique_ptr<net::TUDPCmd> RawRequest(uint8_t subCode, net::TBaseParse& packer) {
+  packer.DoPacking();
+  auto cmd = std::make_unique<net::TUDPCmd>();
+  cmd->FCmdCode = 0x30;
+  cmd->FSubCode = subCode;
+  cmd->FCmdData = std::move(packer.FCmdData);
+  return cmd;
+}
+
+// Device n gets one download of `exchanges` - 2 blocks (request, blocks, end), with the workers' pause
+// between steps; gives the CPU time of this thread in seconds, or a negative value when an exchange failed.
+double RawChain(int n, int exchanges) {
+  net::TUdpSocket socket;
+  if (!socket.Open() || !socket.Bind(RawToolAddress(n), net::kFilePort) || !socket.SetReceiveTimeout(1000))
+    return -1;
+  const std::string ip = SiteIP(n);
+  const uint32_t device = *ParseIPv4(ip);
+  const TBytes content(static_cast<size_t>(std::max(exchanges - 2, 1)) * 1024, 'r');
+  std::vector<std::unique_ptr<net::TUDPCmd>> steps;
+  device::TParse_FT_DOWNLOAD_REQ_S request;
+  request.FResID = 1001;
+  request.FTotalLen = static_cast<uint32_t>(content.size());
+  request.FPackLen = 1024;
+  request.FMD5Str = device::DigestToBytes(device::DigestOfText(content));
+  request.FFileName = "raw.bin";
+  steps.push_back(RawRequest(0x01, request));
+  for (size_t offset = 0; offset < content.size(); offset += 1024) {
+    device::TParse_FT_DOWNLOAD_TRANS_S block;
+    block.FResID = 1001;
+    block.FPackNo = static_cast<int>(offset / 1024);
+    block.FPackData = content.substr(offset, 1024);
+    block.FPackLen = 1024;
+    steps.push_back(RawRequest(0x02, block));
+  }
+  device::TParse_FT_DOWNLOAD_END_S end;
+  end.FResID = 1001;
+  steps.push_back(RawRequest(0x03, end));
+  for (auto& step : steps) {
+    if (!RawExchange(socket, device, ip, *step)) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(transfer::kStepPauseMs));
+  }
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+struct TRawRun {
+  double CpuSeconds = 0;
+  size_t Exchanges = 0;
+  int Failed = 0;
+};
+
+// Every device's raw chain at once, each on its own thread.
+TRawRun RawChains(int count, int exchangesPerDevice) {
+  std::vector<double> cpu(static_cast<size_t>(count));
+  std::vector<std::thread> threads;
+  for (int n = 0; n < count; ++n)
+    threads.emplace_back([&, n] { cpu[static_cast<size_t>(n)] = RawChain(n, exchangesPerDevice); });
+  for (auto& thread : threads) thread.join();
+  TRawRun run;
+  run.Exchanges = static_cast<size_t>(count) * static_cast<size_t>(exchangesPerDevice);
+  for (double seconds : cpu) {
+    run.Failed += seconds < 0;
+    run.CpuSeconds += std::max(seconds, 0.0);
+  }
   return run;
 }
 
@@ -185,16 +300,20 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
     return count;
   };
   TChildRun ideal, all;
+  TRawRun raw;
   size_t exchanges = 0;
   for (auto _ : state) {
     auto one = common;
     one.insert(one.end(), {"--nodes", "1"});
+    size_t before = requests();
     ideal = RunKvz(one, file + ".one.txt");
-    const size_t before = requests();
+    const int perDevice = static_cast<int>(requests() - before);
+    raw = RawChains(count, perDevice);
+    before = requests();
     all = RunKvz(common, file + ".all.txt");
     exchanges = requests() - before;
-    if (ideal.ExitCode != 0 || all.ExitCode > 1) {
-      state.SkipWithError(("kvz download failed; see " + file + ".*.txt").c_str());
+    if (ideal.ExitCode != 0 || all.ExitCode > 1 || raw.Failed > 0) {
+      state.SkipWithError(("kvz download or the raw baseline failed; see " + file + ".*.txt").c_str());
       return;
     }
     state.SetIterationTime(all.Seconds);
@@ -213,8 +332,12 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
   state.counters["ideal_rss_MiB"] = ideal.PeakRssKiB / 1024.0;
   state.counters["peak_threads"] = all.PeakThreads;
   state.counters["exchanges"] = static_cast<double>(exchanges);
-  state.counters["kvz_cpu_us_per_exchange"] =
-      all.CpuSeconds * 1e6 / static_cast<double>(std::max<size_t>(exchanges, 1));
+  const double kvzCpu = all.CpuSeconds * 1e6 / static_cast<double>(std::max<size_t>(exchanges, 1));
+  const double rawCpu = raw.CpuSeconds * 1e6 / static_cast<double>(std::max<size_t>(raw.Exchanges, 1));
+  state.counters["kvz_cpu_us_per_exchange"] = kvzCpu;
+  state.counters["raw_cpu_us_per_exchange"] = rawCpu;
+  state.counters["kvz_cpu_vs_raw"] = kvzCpu / rawCpu;
+  state.counters["rss_above_one_MiB"] = (all.PeakRssKiB - ideal.PeakRssKiB) / 1024.0;
   state.counters["ideal_threads"] = ideal.PeakThreads;
 }
 BENCHMARK(BM_AllTablesToManyDevices)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -39,6 +39,7 @@ std::vector<TResKind> ResourceChain(const std::string& word) {
 class TProgressBars {
  public:
   TProgressBars() : FEnabled(isatty(STDERR_FILENO) != 0) {}
+  bool Enabled() const { return FEnabled; }
   void Draw(const std::vector<std::pair<std::string, int>>& bars) {
     if (!FEnabled) return;
     Erase();
@@ -192,6 +193,9 @@ int RunChains(const TCliContext& context, Manager& manager, std::vector<TDeviceR
         }
       }
       allEnded &= run.Ended;
+      // Every ended link wakes this loop: with hundreds of devices, bars nobody sees would cost more
+      // than the exchanges.
+      if (!bars.Enabled()) continue;
       const int links = static_cast<int>(run.Tables.size());
       const int done = static_cast<int>(run.Link) * 100 + (run.Ended ? 0 : percent(*current[i]));
       progress.emplace_back(std::to_string(run.Node->NodeID) + " " + run.IP, run.Ended ? 100 : done / links);

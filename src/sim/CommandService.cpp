@@ -24,6 +24,7 @@ constexpr size_t kRememberedRequests = 256;
 constexpr uint32_t kRememberMs = 3000;
 constexpr uint8_t kDeviceTransCode = 0xF1;
 constexpr size_t kMaxDatagram = 65535;  // download blocks are longer than what the tool receives
+constexpr size_t kOwnThreadEndpoints = 64;
 
 uint16_t CodeOf(const net::TUDPCmd& cmd) {
   return static_cast<uint16_t>(cmd.FCmdCode << 8 | cmd.FSubCode);
@@ -37,25 +38,64 @@ class TCommandEndpoint {
       : FDevice(std::move(device)), FPort(port), FClock(clock), FRandom(FDevice->Config().Seed + port) {
     FFaultCounts.resize(FDevice->Config().Faults.size());
   }
-  ~TCommandEndpoint() { Stop(); }
-
-  bool Start(std::string& error) {
+  // A socket that shares its thread with others does not block; one with a thread of its own does.
+  bool Open(bool shared, std::string& error) {
     std::optional<uint32_t> address = ParseIPv4(FDevice->Config().IP);
-    if (!address || !FSocket.Open() || !FSocket.Bind(*address, FPort)) {
+    if (!address || !FSocket.Open() || !FSocket.Bind(*address, FPort) ||
+        (shared && !FSocket.SetNonBlocking())) {
       error = "cannot bind " + FDevice->Config().IP + ":" + std::to_string(FPort) + ": " +
               FSocket.LastErrorText();
       return false;
     }
-    FThread = std::thread([this] { Run(); });
     return true;
   }
+  const net::TUdpSocket& Socket() const { return FSocket; }
 
-  void Stop() {
-    if (!FThread.joinable()) return;
-    FStop = true;
-    FSocket.Shutdown();
-    FThread.join();
-    FSocket.Close();
+  // Handles every datagram waiting on the socket.
+  void ReceiveAll() {
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    while (FSocket.ReceiveFrom(FData, from, fromPort, kMaxDatagram) == net::TReceiveResult::Data)
+      if (!Lost()) Handle(FData, from);
+  }
+
+  // Waits up to `ms` for one datagram and handles it (a socket with a thread of its own).
+  void ReceiveWithin(int ms) {
+    // Set only when it changes: a system call per datagram would show in every exchange.
+    if (ms != FWaitMs) FSocket.SetReceiveTimeout(FWaitMs = ms);
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    if (FSocket.ReceiveFrom(FData, from, fromPort, kMaxDatagram) == net::TReceiveResult::Data && !Lost())
+      Handle(FData, from);
+  }
+  // Ends a blocked receive at once.
+  void Interrupt() { FSocket.Shutdown(); }
+
+  // How long until the next delayed datagram is due (at most `limit`).
+  int WaitMs(uint32_t now, int limit) const {
+    int wait = limit;
+    for (const TPending& pending : FPending)
+      wait = std::min<int>(wait, std::max<int32_t>(static_cast<int32_t>(pending.Due - now), 1));
+    return wait;
+  }
+
+  // Sends the delayed datagrams that are due.
+  void SendDue() {
+    if (FPending.empty()) return;
+    const uint32_t now = FClock.Tick();
+    std::vector<TPending> kept;
+    for (TPending& pending : FPending) {
+      if (static_cast<int32_t>(pending.Due - now) > 0) {
+        kept.push_back(std::move(pending));
+        continue;
+      }
+      SendTo(pending.Packet, pending.To);
+      if (--pending.AttemptsLeft > 0) {
+        pending.Due = now + kNoticeRetryMs;
+        kept.push_back(std::move(pending));
+      }
+    }
+    FPending = std::move(kept);
   }
 
  private:
@@ -77,28 +117,6 @@ class TCommandEndpoint {
     uint32_t At;
     std::vector<TBytes> Packets;
   };
-
-  void Run() {
-    std::string data;
-    while (!FStop) {
-      // Set only when it changes: a system call per datagram would show in every exchange.
-      if (int wait = WaitMs(); wait != FWaitMs) FSocket.SetReceiveTimeout(FWaitMs = wait);
-      uint32_t from = 0;
-      uint16_t fromPort = 0;
-      net::TReceiveResult result = FSocket.ReceiveFrom(data, from, fromPort, kMaxDatagram);
-      if (FStop) break;
-      if (result == net::TReceiveResult::Data && !Lost()) Handle(data, from);
-      SendDue();
-    }
-  }
-
-  int WaitMs() const {
-    int wait = kIdleWaitMs;
-    uint32_t now = FClock.Tick();
-    for (const TPending& pending : FPending)
-      wait = std::min<int>(wait, std::max<int32_t>(static_cast<int32_t>(pending.Due - now), 1));
-    return wait;
-  }
 
   bool Lost() {
     int loss = FDevice->Config().LossPercent;
@@ -234,35 +252,75 @@ class TCommandEndpoint {
     std::erase_if(FPending, [&](const TPending& p) { return p.NoticeID == cmdID && p.To == from; });
   }
 
-  void SendDue() {
-    const uint32_t now = FClock.Tick();
-    std::vector<TPending> kept;
-    for (TPending& pending : FPending) {
-      if (static_cast<int32_t>(pending.Due - now) > 0) {
-        kept.push_back(std::move(pending));
-        continue;
-      }
-      SendTo(pending.Packet, pending.To);
-      if (--pending.AttemptsLeft > 0) {
-        pending.Due = now + kNoticeRetryMs;
-        kept.push_back(std::move(pending));
-      }
-    }
-    FPending = std::move(kept);
-  }
-
   std::shared_ptr<TSimDevice> FDevice;
   uint16_t FPort;
   TClock& FClock;
   net::TUdpSocket FSocket;
-  std::thread FThread;
-  std::atomic<bool> FStop{false};
+  std::string FData;
   std::mt19937 FRandom;
   std::vector<int> FFaultCounts;
   std::vector<TPending> FPending;
   std::deque<TAnswered> FAnswered;
   uint16_t FNoticeID = 0;
   int FWaitMs = -1;
+};
+
+// The thread of one endpoint, or of many: then it sleeps until one of their sockets has datagrams or a
+// delayed datagram is due, so that hundreds of devices cost a few threads, and a busy thread takes many
+// datagrams per wake-up. A lone endpoint waits in its own receive, which the system wakes sooner.
+class TEndpointGroup {
+ public:
+  TEndpointGroup(TClock& clock, bool shared) : FClock(clock), FShared(shared) {}
+  ~TEndpointGroup() { Stop(); }
+
+  bool Add(std::unique_ptr<TCommandEndpoint> endpoint, std::string& error) {
+    if (!endpoint->Open(FShared, error)) return false;
+    if (FShared && (!FPoller.IsOpen() || !FPoller.Add(endpoint->Socket(), FEndpoints.size()))) {
+      error = "cannot watch the simulator's sockets";
+      return false;
+    }
+    FEndpoints.push_back(std::move(endpoint));
+    return true;
+  }
+  void Start() {
+    FThread = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    if (!FThread.joinable()) return;
+    FStop = true;
+    FPoller.Interrupt();
+    for (auto& endpoint : FEndpoints) endpoint->Interrupt();
+    FThread.join();
+  }
+
+ private:
+  void Run() {
+    std::vector<size_t> ready;
+    while (!FStop) {
+      if (FShared) {
+        FPoller.Wait(WaitMs(), ready);
+        for (size_t key : ready) FEndpoints[key]->ReceiveAll();
+      } else {
+        for (auto& endpoint : FEndpoints) endpoint->ReceiveWithin(WaitMs());
+      }
+      if (FStop) break;
+      for (auto& endpoint : FEndpoints) endpoint->SendDue();
+    }
+  }
+
+  int WaitMs() const {
+    const uint32_t now = FClock.Tick();
+    int wait = kIdleWaitMs;
+    for (const auto& endpoint : FEndpoints) wait = endpoint->WaitMs(now, wait);
+    return wait;
+  }
+
+  TClock& FClock;
+  const bool FShared;
+  net::TSocketPoller FPoller;
+  std::vector<std::unique_ptr<TCommandEndpoint>> FEndpoints;
+  std::thread FThread;
+  std::atomic<bool> FStop{false};
 };
 
 TCommandService::TCommandService(std::vector<uint16_t> ports, TClock& clock)
@@ -274,21 +332,26 @@ TCommandService::~TCommandService() {
 
 bool TCommandService::Start(const std::vector<std::shared_ptr<TSimDevice>>& devices, std::string& error) {
   Stop();
+  // A few endpoints get a thread each, answering soonest; many share one thread per processor.
+  const size_t endpoints = devices.size() * FPorts.size();
+  const bool shared = endpoints > kOwnThreadEndpoints;
+  const size_t groups = shared ? std::max(1u, std::thread::hardware_concurrency()) : endpoints;
+  for (size_t g = 0; g < groups; ++g) FGroups.push_back(std::make_unique<TEndpointGroup>(FClock, shared));
+  size_t next = 0;
   for (const auto& device : devices) {
     for (uint16_t port : FPorts) {
-      auto endpoint = std::make_unique<TCommandEndpoint>(device, port, FClock);
-      if (!endpoint->Start(error)) {
+      if (!FGroups[next++ % groups]->Add(std::make_unique<TCommandEndpoint>(device, port, FClock), error)) {
         Stop();
         return false;
       }
-      FEndpoints.push_back(std::move(endpoint));
     }
   }
+  for (auto& group : FGroups) group->Start();
   return true;
 }
 
 void TCommandService::Stop() {
-  FEndpoints.clear();
+  FGroups.clear();
 }
 
 }  // namespace kvz::sim

@@ -1,9 +1,10 @@
 #pragma once
 
-// The device side of the UDP command protocol: every device listens on its own address on each port,
-// acknowledges, answers through its model, retransmits its own notices until acknowledged, answers a
-// retransmitted request as it answered the first time (for a few seconds, as retransmissions come within
-// 1.5 s), and misbehaves as its faults say.
+// The device side of the UDP command protocol, served by a thread per endpoint, or by one thread per
+// processor for large sites: every device listens on its own address on each port, acknowledges, answers
+// through its model, retransmits its own notices until acknowledged, answers a retransmitted request as it
+// answered the first time (for a few seconds, as retransmissions come within 1.5 s), and misbehaves as its
+// faults say.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@
 
 namespace kvz::sim {
 
-class TCommandEndpoint;
+class TEndpointGroup;
 
 class TCommandService : public TSimService {
  public:
@@ -29,7 +30,7 @@ class TCommandService : public TSimService {
  private:
   std::vector<uint16_t> FPorts;
   TClock& FClock;
-  std::vector<std::unique_ptr<TCommandEndpoint>> FEndpoints;
+  std::vector<std::unique_ptr<TEndpointGroup>> FGroups;
 };
 
 }  // namespace kvz::sim

@@ -34,6 +34,7 @@ TUpgradeResults& UpgradeResultsOf(const net::TUDPCmdTransfer* engine) {
 
 // The log line of a download step: the device's code, or what went wrong.
 void LogDownloadStep(const std::string& ip, const char* step, const char* failedStep, uint8_t code) {
+  if (!net::IsLogOpen()) return;  // every block passes here
   std::string text = ip + " upgrade " + (code < kFileNoReply ? step : failedStep);
   if (code < kFileNoReply)
     text += std::string(" return:") + std::to_string(code);

@@ -51,9 +51,21 @@ void EraseWaiter(TWaiterIndex& index, const TReplyWait* waiter) {
   if (found != index.end()) index.erase(found);
 }
 
-void Signal(TReplyWait& waiter) {
+// Counts a wake-up under FWaitLock; the caller notifies once the lock is free.
+TReplyWait* Signal(TReplyWait& waiter) {
   ++waiter.FSignals;
-  waiter.FWake.notify_one();
+  return &waiter;
+}
+
+void Notify(TReplyWait* waiter) {
+  if (waiter != nullptr) waiter->FWake.notify_one();
+}
+
+// Whether the acknowledgement of a SendCmd command may leave its sender asleep until the reply: the
+// sender then wakes once per exchange. It may when the reply's deadline, FTimeOut after the
+// acknowledgement, cannot pass before the acknowledgement wait of the attempt ends.
+bool AckWaitsForReply(const TUDPCmd& cmd) {
+  return cmd.FWantReturn && cmd.FTimeOut >= cmd.FReplyTimeOut;
 }
 
 uint16_t CodeKey(uint8_t code, uint8_t subCode) {
@@ -170,10 +182,36 @@ bool TUDPCmdTransfer::WaitSignal(std::unique_lock<std::mutex>& lock, TReplyWait&
   return true;
 }
 
-void TUDPCmdTransfer::RemoveWaiter(TReplyWait* waiter) {
+TReplyWait& TUDPCmdTransfer::TakeWaiter(TUDPCmd& cmd, const std::string& ip, uint32_t address) {
   std::lock_guard guard(FWaitLock);
-  EraseWaiter(FWaitList, waiter);
-  EraseWaiter(FReturnList, waiter);
+  if (FIdleWaiters.empty())
+    FIdleWaiters.push_back(FWaiters.emplace_back(std::make_unique<TReplyWait>()).get());
+  TReplyWait& waiter = *FIdleWaiters.back();
+  FIdleWaiters.pop_back();
+  waiter.FCmd = &cmd;
+  waiter.FIP = ip;
+  waiter.FAddress = address;
+  waiter.FSignals = 0;
+  waiter.FAnswered = false;
+  FWaitList.emplace(cmd.FCmdID, &waiter);
+  if (cmd.FWantReturn) FReturnList.emplace(cmd.FCmdID, &waiter);
+  return waiter;
+}
+
+void TUDPCmdTransfer::ReleaseWaiter(TReplyWait& waiter) {
+  EraseWaiter(FWaitList, &waiter);
+  EraseWaiter(FReturnList, &waiter);
+  FIdleWaiters.push_back(&waiter);
+}
+
+bool TUDPCmdTransfer::WaitReply(std::unique_lock<std::mutex>& lock, TReplyWait& waiter) {
+  const TUDPCmd& cmd = *waiter.FCmd;
+  // An error acknowledgement may already have come while the sender slept through the acknowledgement.
+  if (waiter.FAnswered && waiter.FSignals == 0) return cmd.FExecSucc;
+  // One tick more than FTimeOut: the tick of the acknowledgement was truncated to the millisecond.
+  const uint32_t waited = TickElapsed(waiter.FAckTick, FClock.Tick());
+  const int left = cmd.FTimeOut + 1 - static_cast<int>(std::min<uint32_t>(waited, INT32_MAX));
+  return WaitSignal(lock, waiter, left) && cmd.FExecSucc;
 }
 
 bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
@@ -182,33 +220,27 @@ bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort
   if (!address) return false;
   // Waiters are matched with the sender address the receiving thread reports, plain dotted decimal; a
   // destination written otherwise ("192.168.1.020") would never match its own device's answers.
-  TReplyWait waiter;
-  waiter.FCmd = &cmd;
-  waiter.FIP = IPv4ToText(*address);
-  waiter.FAddress = *address;
-  const TBytes packet = PackCmdPacket(transCode, cmd, waiter.FIP);
-  {
-    std::lock_guard guard(FWaitLock);
-    FWaitList.emplace(cmd.FCmdID, &waiter);
-    if (cmd.FWantReturn) FReturnList.emplace(cmd.FCmdID, &waiter);
-  }
+  const std::string ip = IPv4ToText(*address);
+  const TBytes packet = PackCmdPacket(transCode, cmd, ip);
+  TReplyWait& waiter = TakeWaiter(cmd, ip, *address);
 
+  // The lock is taken once per attempt and kept from the last wait to the end.
+  std::unique_lock lock(FWaitLock, std::defer_lock);
   bool result = false;
   for (int attempt = 0; attempt < FSendAttempts && !result; ++attempt) {
-    if (!SendDatagram(packet, *address, waiter.FIP, destPort)) {
+    if (lock.owns_lock()) lock.unlock();
+    if (!SendDatagram(packet, *address, ip, destPort)) {
       WriteLog("Socket Error" + ErrorCode10(FSendSock.LastError()));
       continue;
     }
-    std::unique_lock lock(FWaitLock);
-    result = WaitSignal(lock, waiter, cmd.FReplyTimeOut);
+    lock.lock();
+    // An acknowledgement that left the sender asleep counts as the signal of this attempt.
+    result = WaitSignal(lock, waiter, cmd.FReplyTimeOut) || cmd.FSendSucc;
   }
-
-  if (result && cmd.FWantReturn) {
-    std::unique_lock lock(FWaitLock);
-    // Acknowledged, and the reply has not come with it: wait for the reply.
-    if (cmd.FSendSucc && !cmd.FReturnCmd) result = WaitSignal(lock, waiter, cmd.FTimeOut) && cmd.FExecSucc;
-  }
-  RemoveWaiter(&waiter);
+  if (!lock.owns_lock()) lock.lock();
+  // Acknowledged, and the reply has not come with it: wait for the reply.
+  if (result && cmd.FWantReturn && cmd.FSendSucc && !cmd.FReturnCmd) result = WaitReply(lock, waiter);
+  ReleaseWaiter(waiter);
   return result;
 }
 
@@ -299,53 +331,64 @@ void TUDPCmdTransfer::ProcessRecvData(std::string_view bytes, uint32_t from) {
   const std::string fromIP = IPv4ToText(from);
   LogDatagram("UDP R:", fromIP, bytes);
   if (bytes.size() < 8) return;
-  std::unique_ptr<TUDPCmd> cmd = ParseCmdPacket(bytes);
-  if (!cmd) {
+  if (!CheckCmdPacket(bytes)) {
     if (bytes.size() >= 12) SendErrorAck(TByteReader(bytes).U16(10), fromIP, from);
     return;
   }
+  // Transport replies, half of all datagrams, are handled from the header alone.
+  const TByteReader header(bytes);
+  if (header.U8(9) == kTransportSubCode && header.U8(8) == kAckCode)
+    return Notify(DoAck(header.U16(10), from));
+  if (header.U8(9) == kTransportSubCode && header.U8(8) == kErrorAckCode)
+    return Notify(DoErrorAck(header.U16(10), from));
+  std::unique_ptr<TUDPCmd> cmd = ParseCmdPacket(bytes);
   cmd->FFromIP = fromIP;
-  if (cmd->FSubCode == kTransportSubCode && cmd->FCmdCode == kAckCode) return DoAck(*cmd, from);
-  if (cmd->FSubCode == kTransportSubCode && cmd->FCmdCode == kErrorAckCode) return DoErrorAck(*cmd, from);
   cmd->BuildReturnParse();
   SendAck(*cmd, from);
-  if (!MatchReturnCmd(cmd, from)) QueueCmd(std::move(cmd));
+  TReplyWait* woken = nullptr;
+  if (MatchReturnCmd(cmd, from, woken))
+    Notify(woken);
+  else
+    QueueCmd(std::move(cmd));
 }
 
-void TUDPCmdTransfer::DoAck(const TUDPCmd& ack, uint32_t from) {
-  auto same = [&](const TReplyWait& w) { return SameWaiter(w, ack.FCmdID, from); };
+TReplyWait* TUDPCmdTransfer::DoAck(uint16_t cmdID, uint32_t from) {
+  auto same = [&](const TReplyWait& w) { return SameWaiter(w, cmdID, from); };
   std::lock_guard guard(FWaitLock);
-  if (auto waiter = FindWaiter(FWaitList, ack.FCmdID, same); waiter != FWaitList.end()) {
-    waiter->second->FCmd->FSendSucc = true;
-    Signal(*waiter->second);
-    FWaitList.erase(waiter);
-    return;
+  if (auto found = FindWaiter(FWaitList, cmdID, same); found != FWaitList.end()) {
+    TReplyWait& waiter = *found->second;
+    FWaitList.erase(found);
+    waiter.FCmd->FSendSucc = true;
+    waiter.FAckTick = FClock.Tick();
+    return AckWaitsForReply(*waiter.FCmd) ? nullptr : Signal(waiter);
   }
   if (auto waiter = FindIf(FSynWaitList, same); waiter != FSynWaitList.end()) {
     (*waiter)->FCmd->FSendSucc = true;
     FSynSendedList.splice(FSynSendedList.end(), FSynWaitList, waiter);
   }
+  return nullptr;
 }
 
-void TUDPCmdTransfer::DoErrorAck(const TUDPCmd& errorAck, uint32_t from) {
-  auto same = [&](const TReplyWait& w) { return SameWaiter(w, errorAck.FCmdID, from); };
+TReplyWait* TUDPCmdTransfer::DoErrorAck(uint16_t cmdID, uint32_t from) {
+  auto same = [&](const TReplyWait& w) { return SameWaiter(w, cmdID, from); };
   std::lock_guard guard(FWaitLock);
   for (TWaiterIndex* index : {&FWaitList, &FReturnList}) {
-    if (auto waiter = FindWaiter(*index, errorAck.FCmdID, same); waiter != index->end()) {
+    if (auto waiter = FindWaiter(*index, cmdID, same); waiter != index->end()) {
       TReplyWait* found = waiter->second;
       EraseWaiter(FWaitList, found);
       EraseWaiter(FReturnList, found);
-      Signal(*found);
-      return;
+      found->FAnswered = true;
+      return Signal(*found);
     }
   }
   if (auto waiter = FindIf(FSynWaitList, same); waiter != FSynWaitList.end()) {
     FSynRetList.push_back((*waiter)->FCmd);
     FSynWaitList.erase(waiter);
   }
+  return nullptr;
 }
 
-bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from) {
+bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from, TReplyWait*& woken) {
   auto answered = [&](const TReplyWait& w) { return IsReplyFor(w, *reply, from); };
   auto complete = [&](TUDPCmd& cmd) {
     cmd.FReturnCmd = std::move(reply);
@@ -358,7 +401,8 @@ bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t f
     FReturnList.erase(waiter);
     EraseWaiter(FWaitList, found);
     complete(*found->FCmd);
-    Signal(*found);
+    found->FAnswered = true;
+    woken = Signal(*found);
     return true;
   }
   // A reply proves delivery, so it also completes a command whose acknowledgement is late or lost.

@@ -44,9 +44,14 @@ struct TReplyWait {
   TUDPCmd* FCmd = nullptr;  // not owned
   uint32_t FSendTick = 0;   // SynSendCmd only
   std::string FIP;
-  uint32_t FAddress = 0;          // FIP as a number, compared for every datagram
-  int FSignals = 0;               // SendCmd only: wake-ups not yet taken, under the engine's FWaitLock
-  std::condition_variable FWake;  // SendCmd only
+  uint32_t FAddress = 0;  // FIP as a number, compared for every datagram
+  // SendCmd only, under the engine's FWaitLock: wake-ups not yet taken, when the acknowledgement came, and
+  // whether the outcome (reply or error acknowledgement) is in.
+  int FSignals = 0;
+  uint32_t FAckTick = 0;
+  bool FAnswered = false;
+  // Notified after FWaitLock is released; the engine keeps the waiter, so a late notification finds it.
+  std::condition_variable FWake;
 };
 
 // SendCmd waiters by command ID, so that a datagram finds its waiter without scanning every device's.
@@ -131,14 +136,21 @@ class TUDPCmdTransfer {
   bool SendDatagram(std::string_view packet, uint32_t address, const std::string& ip, uint16_t destPort);
   // Waits for the waiter's next wake-up, at most `ms`; `lock` holds FWaitLock.
   bool WaitSignal(std::unique_lock<std::mutex>& lock, TReplyWait& waiter, int ms);
-  void DoAck(const TUDPCmd& ack, uint32_t from);
-  void DoErrorAck(const TUDPCmd& errorAck, uint32_t from);
-  bool MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from);
+  // SendCmd's wait for the reply of an acknowledged command: FTimeOut from the acknowledgement.
+  bool WaitReply(std::unique_lock<std::mutex>& lock, TReplyWait& waiter);
+  // A SendCmd waiter from the engine's idle ones, entered in the waiter lists.
+  TReplyWait& TakeWaiter(TUDPCmd& cmd, const std::string& ip, uint32_t address);
+  // Takes the waiter out of the lists and keeps it for a later SendCmd; under FWaitLock.
+  void ReleaseWaiter(TReplyWait& waiter);
+  // The handlers give the SendCmd waiter to wake, which the caller notifies once FWaitLock is free: a
+  // waiter woken under the lock would at once block on it again.
+  TReplyWait* DoAck(uint16_t cmdID, uint32_t from);
+  TReplyWait* DoErrorAck(uint16_t cmdID, uint32_t from);
+  bool MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from, TReplyWait*& woken);
   void SendAck(const TUDPCmd& cmd, uint32_t to);
   void SendErrorAck(uint16_t cmdID, const std::string& ip, uint32_t to);
   void QueueCmd(std::unique_ptr<TUDPCmd> cmd);
   bool IsKeptCmd(const TUDPCmd& cmd) const;
-  void RemoveWaiter(TReplyWait* waiter);
   void EraseSynWaiter(const TUDPCmd& cmd);
 
   uint16_t FLocalPort;
@@ -162,6 +174,10 @@ class TUDPCmdTransfer {
   std::list<std::unique_ptr<TReplyWait>> FSynWaitList;
   std::list<std::unique_ptr<TReplyWait>> FSynSendedList;
   std::list<TUDPCmd*> FSynRetList;
+  // Every SendCmd waiter made so far, kept until the engine ends (after its receiving thread), and the
+  // ones not in use.
+  std::vector<std::unique_ptr<TReplyWait>> FWaiters;
+  std::vector<TReplyWait*> FIdleWaiters;
 };
 
 class TUDPCmdTransferManager {

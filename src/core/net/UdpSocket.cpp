@@ -1,9 +1,12 @@
 #include "UdpSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,6 +74,13 @@ void TUdpSocket::Shutdown() {
 bool TUdpSocket::SetReceiveTimeout(int milliseconds) {
   timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
   if (::setsockopt(FHandle, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0) return true;
+  FLastError = errno;
+  return false;
+}
+
+bool TUdpSocket::SetNonBlocking() {
+  const int flags = ::fcntl(FHandle, F_GETFL);
+  if (flags >= 0 && ::fcntl(FHandle, F_SETFL, flags | O_NONBLOCK) == 0) return true;
   FLastError = errno;
   return false;
 }
@@ -174,6 +184,52 @@ uint16_t TUdpSocket::LocalPort() const {
 
 std::string TUdpSocket::LastErrorText() const {
   return std::strerror(LastError());
+}
+
+namespace {
+
+// The key of the poller's own wake-up handle; socket keys are small indexes.
+constexpr uint64_t kInterruptKey = UINT64_MAX;
+
+}  // namespace
+
+TSocketPoller::TSocketPoller()
+    : FHandle(::epoll_create1(EPOLL_CLOEXEC)), FWakeHandle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = kInterruptKey;
+  if (IsOpen()) ::epoll_ctl(FHandle, EPOLL_CTL_ADD, FWakeHandle, &event);
+}
+
+TSocketPoller::~TSocketPoller() {
+  if (FHandle >= 0) ::close(FHandle);
+  if (FWakeHandle >= 0) ::close(FWakeHandle);
+}
+
+bool TSocketPoller::Add(const TUdpSocket& socket, size_t key) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = key;
+  return ::epoll_ctl(FHandle, EPOLL_CTL_ADD, socket.FHandle, &event) == 0;
+}
+
+void TSocketPoller::Wait(int milliseconds, std::vector<size_t>& ready) {
+  ready.clear();
+  epoll_event events[64];
+  const int count = ::epoll_wait(FHandle, events, 64, milliseconds);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].data.u64 != kInterruptKey) {
+      ready.push_back(static_cast<size_t>(events[i].data.u64));
+      continue;
+    }
+    uint64_t interrupts = 0;  // taken, so that the next Wait waits again
+    [[maybe_unused]] ssize_t taken = ::read(FWakeHandle, &interrupts, sizeof(interrupts));
+  }
+}
+
+void TSocketPoller::Interrupt() {
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = ::write(FWakeHandle, &one, sizeof(one));
 }
 
 bool CanBindUdpPort(uint32_t address, uint16_t port) {

@@ -38,6 +38,8 @@ class TUdpSocket {
   void Shutdown();
 
   bool SetReceiveTimeout(int milliseconds);
+  // ReceiveFrom then returns Timeout at once when nothing is waiting.
+  bool SetNonBlocking();
   // Asks the kernel for a receive buffer of this many bytes (it may grant less).
   bool SetReceiveBufferSize(int bytes);
   // The receive buffer the system granted, in bytes (0 when unknown).
@@ -58,9 +60,32 @@ class TUdpSocket {
   std::string LastErrorText() const;
 
  private:
+  friend class TSocketPoller;
   int FHandle = -1;
   // Several threads send on one engine socket; the error of a failed send is a word of its own.
   std::atomic<int> FLastError{0};
+};
+
+// Waits for any of many sockets to become readable, so that one thread serves them all.
+class TSocketPoller {
+ public:
+  TSocketPoller();
+  ~TSocketPoller();
+  TSocketPoller(const TSocketPoller&) = delete;
+  TSocketPoller& operator=(const TSocketPoller&) = delete;
+
+  bool IsOpen() const { return FHandle >= 0 && FWakeHandle >= 0; }
+  // Watches `socket`, which stays open while it is watched; Wait reports it by `key`.
+  bool Add(const TUdpSocket& socket, size_t key);
+  // Waits up to `milliseconds` and gives the keys of the readable sockets (none after a time-out or
+  // Interrupt).
+  void Wait(int milliseconds, std::vector<size_t>& ready);
+  // Ends the current or next Wait at once; from any thread.
+  void Interrupt();
+
+ private:
+  int FHandle = -1;
+  int FWakeHandle = -1;
 };
 
 // Whether a UDP port can be bound on `address` right now (the socket is closed again at once).
