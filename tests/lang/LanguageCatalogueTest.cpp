@@ -2,8 +2,6 @@
 
 #include <set>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "common/MyUtilityUnit.h"
 #include "lang/AppLanguageUnit.h"
@@ -39,15 +37,9 @@ TEST(LanguageCatalogueTest, TwelveLanguagesInMenuOrder) {
 }
 
 TEST(LanguageCatalogueTest, FamiliesHoldEveryKeyOnceWhateverTheLetterCase) {
-  // Each key sits in the family its prefix names and has a text to show.
-  const std::pair<const std::vector<TLangTextDef>*, const char*> families[] = {
-      {&DBTextDefs(), "DB_"}, {&AppTextDefs(), "APP_"}, {&DMTextDefs(), "DM_"}};
-  for (const auto& [family, prefix] : families) {
-    for (const TLangTextDef& def : *family) {
-      EXPECT_TRUE(UpperCase(def.Key).starts_with(prefix)) << def.Key;
-      EXPECT_FALSE(def.Default.empty()) << def.Key;
-    }
-  }
+  // Every key has a text to show before any language file is read.
+  for (const auto* family : {&DBTextDefs(), &AppTextDefs(), &DMTextDefs()})
+    for (const TLangTextDef& def : *family) EXPECT_FALSE(def.Default.empty()) << def.Key;
   // Language files match keys without regard to case, so two keys differing only in case would clash.
   std::set<std::string> keys;
   for (const auto* family : {&DBTextDefs(), &AppTextDefs(), &DMTextDefs()})

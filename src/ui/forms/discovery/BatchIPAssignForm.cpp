@@ -270,11 +270,13 @@ TBatchIPAssignment TBatchIPAssignForm::Assignment() const {
 }
 
 // Only nodes that keep their address can collide: the other ticked rows are given new ones. A row beyond
-// what the starting address leaves room for gets nothing (OK refuses such a batch).
+// what the starting address leaves room for (its host plus the count may not pass 254) gets nothing: OK
+// refuses such a batch.
 void TBatchIPAssignForm::ShowNewAddresses() {
   if (FShowingAddresses || FProject == nullptr) return;
   FShowingAddresses = true;
-  const std::vector<TBatchAddress> addresses = BatchAddresses(Assignment());
+  std::vector<TBatchAddress> addresses = BatchAddresses(Assignment());
+  addresses.resize(std::min<size_t>(addresses.size(), std::max(0, kBatchLastHost - Edit_IP4->value())));
   std::map<std::string, std::string> newIPs;
   for (const TBatchAddress& address : addresses) newIPs[address.ID] = address.IP;
   for (int recNo = 0; recNo < MQuery.RecordCount(); ++recNo) {
