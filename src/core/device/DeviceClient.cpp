@@ -20,8 +20,8 @@ void TDeviceClient::Abandon(const TUDPCmd& cmd) {
   if (net::TUDPCmdTransfer* transfer = FTransfer) transfer->ClearSynCmd({&cmd});
 }
 
-std::unique_ptr<TUDPCmd> TDeviceClient::MakeRequest(net::TBaseParse& packer, uint8_t code,
-                                                    uint8_t subCode, int timeOut) const {
+std::unique_ptr<TUDPCmd> TDeviceClient::MakeRequest(net::TBaseParse& packer, uint8_t code, uint8_t subCode,
+                                                    int timeOut) const {
   auto cmd = std::make_unique<TUDPCmd>();
   cmd->FCmdCode = code;
   cmd->FSubCode = subCode;

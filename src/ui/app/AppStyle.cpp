@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 
 namespace kvz::ui {
 
@@ -40,10 +42,28 @@ QPalette DarkPalette() {
   return palette;
 }
 
+// Fusion outlines a check box in a shade of the window colour, which on the dark base of the grids is all
+// but invisible: the unticked boxes of a grid's tick column could not be seen. Check boxes are drawn with a
+// lighter window colour, so their outline stands out.
+class TAppStyle : public QProxyStyle {
+ public:
+  TAppStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != PE_IndicatorCheckBox || box == nullptr)
+      return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    QStyleOptionButton lighter(*box);
+    lighter.palette.setColor(QPalette::Window, lighter.palette.color(QPalette::Window).lighter(250));
+    QProxyStyle::drawPrimitive(element, &lighter, painter, widget);
+  }
+};
+
 }  // namespace
 
 void ApplyAppStyle(QApplication& app) {
-  app.setStyle(QStyleFactory::create("Fusion"));
+  app.setStyle(new TAppStyle);
   app.setPalette(DarkPalette());
 }
 
