@@ -20,7 +20,9 @@
 namespace {
 
 void TakeScreenshot(kvz::ui::TDM_MainForm& form, const QString& fileName) {
-  // Give the window a moment to lay itself out and paint before the picture is taken.
+  // A size that shows a page's grid whole; then give the window a moment to lay itself out and paint
+  // before the picture is taken.
+  form.resize(1360, 860);
   QTimer::singleShot(500, &form, [&form, fileName] {
     const bool saved = form.grab().save(fileName);
     QCoreApplication::exit(saved ? 0 : 1);

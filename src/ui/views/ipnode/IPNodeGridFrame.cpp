@@ -78,13 +78,16 @@ TIPNodeGridFrame::TIPNodeGridFrame(TIPNodeGridVariant variant, QWidget* parent)
   connect(Btn_Delete, &QPushButton::clicked, this, Guarded([this](bool) { Btn_DeleteClick(); }));
   connect(Btn_CheckOnline, &QPushButton::clicked, this, Guarded([this](bool) { Btn_CheckOnlineClick(); }));
 
-  auto* top = new QHBoxLayout;
-  top->addLayout(FButtonPanel);
-  top->addStretch();
-  top->addWidget(FIndicator);
-  top->addWidget(Edit_Filter);
+  // The filter sits under the buttons, so the project variant's long button row alone decides the width.
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addLayout(FButtonPanel);
+  buttonRow->addStretch();
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(Edit_Filter);
+  filterRow->addWidget(FIndicator);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
+  layout->addLayout(buttonRow);
+  layout->addLayout(filterRow);
   layout->addWidget(MGrid);
 
   FCheckTimer.setInterval(kCheckTickMs);
