@@ -533,6 +533,17 @@ class TestIPNodePage : public QObject {
     QCOMPARE(f.Grid->DataSet().RecordCount(), 5);
     QCOMPARE(Shown(*f.Grid, "N30", "NodeID"), QString("30"));
   }
+  // Delete acts on the row the user sees: when the filter hides every row, no hidden node is deleted.
+  void aNodeTheFilterHidesIsNeverDeleted() {
+    TPageFixture f;
+    auto* filter = f.Grid->findChild<QLineEdit*>("Edit_Filter");
+    filter->setText("10.0.0.9");
+    filter->setText("no such node");
+    f.User.Answers = {TMsgButton::Yes};
+    f.Grid->findChild<QPushButton*>("Btn_Delete")->click();
+    QCOMPARE(f.Project().IPNodes.Count(), 4);
+    QVERIFY(f.User.MessageTexts().isEmpty());
+  }
 };
 
 KVZ_UI_TEST_MAIN(TestIPNodePage)

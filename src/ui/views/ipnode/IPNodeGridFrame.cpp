@@ -237,8 +237,13 @@ void TIPNodeGridFrame::Btn_AddClick() {
   MGrid->setFocus();
 }
 
+// Edit and Delete act on the row the user sees; a filter that hides every row leaves none.
+bool TIPNodeGridFrame::CurrentRowShown() const {
+  return MGrid->RowOfRecord(MQuery.RecNo()) >= 0;
+}
+
 void TIPNodeGridFrame::Btn_EditClick() {
-  if (MQuery.IsEmpty()) return;
+  if (!CurrentRowShown()) return;
   MQuery.Edit();
   MGrid->edit(MGrid->currentIndex());
 }
@@ -246,7 +251,7 @@ void TIPNodeGridFrame::Btn_EditClick() {
 void TIPNodeGridFrame::Btn_DeleteClick() {
   if (MQuery.IsEmpty()) return;
   if (MQuery.State() == TDataSetState::dsInsert) return MQuery.Cancel();
-  MQuery.Delete();
+  if (CurrentRowShown()) MQuery.Delete();
 }
 
 void TIPNodeGridFrame::UpdateEditButtons() {

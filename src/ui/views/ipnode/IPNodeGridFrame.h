@@ -97,6 +97,7 @@ class TIPNodeGridFrame : public TBaseContentFrame {
   void MQueryBeforeDelete();
   void MQueryAfterDelete();
   void Btn_AddClick();
+  bool CurrentRowShown() const;
   void Btn_EditClick();
   void Btn_DeleteClick();
   void Btn_CheckOnlineClick();
