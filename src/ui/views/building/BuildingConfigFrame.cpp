@@ -46,6 +46,11 @@ TBuildingConfigFrame::TBuildingConfigFrame(QWidget* parent) : TBaseFrame(parent)
   UpdateButtons();
 }
 
+TBuildingConfigFrame::~TBuildingConfigFrame() {
+  // The grid's model watches the record set: it goes first.
+  delete MGrid;
+}
+
 void TBuildingConfigFrame::ApplyLanguage() {
   // The labels are also the names the required-field message gives.
   MQuery.FieldByName("BuildingNo").DisplayLabel = LangText(langkey::DM_LABEL_BuildingNo);

@@ -19,6 +19,7 @@ class TBuildingConfigFrame : public TBaseFrame {
   Q_OBJECT
  public:
   explicit TBuildingConfigFrame(QWidget* parent = nullptr);
+  ~TBuildingConfigFrame() override;
 
   void ApplyLanguage() override;
   void SetContentFrame(TProjectContentFrame* frame) { FContentFrame = frame; }

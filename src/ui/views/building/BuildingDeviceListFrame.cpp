@@ -87,7 +87,10 @@ TBuildingDeviceListFrame::TBuildingDeviceListFrame(std::vector<TDeviceRowKind> k
   connect(&FCheckTimer, &QTimer::timeout, this, [this] { RunAction([this] { CheckTimerTick(); }); });
 }
 
-TBuildingDeviceListFrame::~TBuildingDeviceListFrame() = default;
+TBuildingDeviceListFrame::~TBuildingDeviceListFrame() {
+  // The grid's model watches the record set, and its view column reads the choices: it goes first.
+  delete MGrid;
+}
 
 void TBuildingDeviceListFrame::ApplyLanguage() {
   Btn_CheckOnline->setText(Tx("DM_Btn_CheckOnline"));
