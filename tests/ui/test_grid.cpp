@@ -121,6 +121,24 @@ class GridTest : public QObject {
     QCOMPARE(Grid->model()->rowCount(), 2);
   }
 
+  // The row being added or edited stays in sight whatever the filter, so its refused post can be mended.
+  void theRowBeingEditedShowsThroughTheFilter() {
+    Grid->SetFilterText("b");
+    Set.Append();
+    QCOMPARE(Grid->RecordOfRow(Grid->currentIndex().row()), 2);
+    QVERIFY(!RunAction([&] { Set.Post(); }));  // the name is required
+    QCOMPARE(Grid->model()->rowCount(), 2);
+    QVERIFY(Grid->Model().setData(Grid->Model().index(2, Grid->Model().ColumnOf("Name")), "C"));
+    QVERIFY(RunAction([&] { Set.Post(); }));
+    QCOMPARE(Grid->model()->rowCount(), 1);  // posted, it follows the filter again
+    Set.MoveTo(0);
+    Set.Edit();
+    QVERIFY(Grid->Model().setData(Grid->Model().index(0, Grid->Model().ColumnOf("Name")), "D"));
+    QCOMPARE(Grid->model()->rowCount(), 1);
+    QCOMPARE(Grid->RecordOfRow(0), 0);
+    Set.Cancel();
+  }
+
   void aFillInOneUpdateResetsTheViewOnce() {
     QSignalSpy inserted(&Grid->Model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&Grid->Model(), &QAbstractItemModel::modelReset);

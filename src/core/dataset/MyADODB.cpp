@@ -99,9 +99,13 @@ void TMyADODataSet::StartInsert(int recNo) {
   FRecords.insert(FRecords.begin() + recNo, TRecord(FFields.size()));
   FBuffer = FRecords[recNo];
   FState = TDataSetState::dsInsert;
-  FRecNo = -1;  // the new record becomes current even when it takes the old current's place
-  if (TDataSetObserver* observer = Observer()) observer->RecordInserted(recNo);
-  SetCurrent(recNo);
+  // Current before the views hear of it (a filtered view keeps the record being edited in sight), and
+  // announced as current even when it takes the old current's place.
+  FRecNo = recNo;
+  if (TDataSetObserver* observer = Observer()) {
+    observer->RecordInserted(recNo);
+    observer->CurrentChanged(recNo);
+  }
   if (OnNewRecord) OnNewRecord();
 }
 

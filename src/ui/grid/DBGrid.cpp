@@ -12,9 +12,29 @@
 
 namespace kvz::ui {
 
+namespace {
+
+// The filter never hides the record being added or edited: a refused post must stay in sight to be mended.
+class TGridProxy : public QSortFilterProxyModel {
+ public:
+  TGridProxy(const TMyADODataSet& dataSet, QObject* parent)
+      : QSortFilterProxyModel(parent), FDataSet(dataSet) {}
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
+    if (FDataSet.Editing() && sourceRow == FDataSet.RecNo()) return true;
+    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+  }
+
+ private:
+  const TMyADODataSet& FDataSet;
+};
+
+}  // namespace
+
 TDBGrid::TDBGrid(TMyADODataSet& dataSet, QWidget* parent)
     : QTableView(parent), FModel(std::make_unique<TDataSetModel>(dataSet)) {
-  FProxy = new QSortFilterProxyModel(this);
+  FProxy = new TGridProxy(dataSet, this);
   FProxy->setSourceModel(FModel.get());
   FProxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
   FProxy->setFilterKeyColumn(-1);
