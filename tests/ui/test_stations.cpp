@@ -2,12 +2,10 @@
 // off creating and removing devices with the tree following, edits reaching the devices, the views each
 // list offers, and the online check against simulated devices.
 
-#include <QFile>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "UiTestSupport.h"
-#include "app/DeviceLibrary.h"
 #include "grid/DBGrid.h"
 #include "net/UDPCmdTransfer.h"
 #include "sim/LoopbackSim.h"
@@ -60,26 +58,10 @@ std::unique_ptr<TProject> SampleProject() {
   return project;
 }
 
-// A view library with views of each station class.
-void LoadViews(const QString& folder) {
-  QFile file(folder + "/DevList.xml");
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Root Version="V2017_1.0">
-  <View ID="VCS" ViewName="Lobby" FileName="cs.dvf" DeviceType="CS1" DeviceClass="CS" Version="1" />
-  <View ID="VDS" ViewName="Door" FileName="ds.dvf" DeviceType="DS1" DeviceClass="DS" Version="1" />
-  <View ID="VIM" ViewName="Monitor" FileName="im.dvf" DeviceType="IM1" DeviceClass="IM" Version="1" />
-</Root>
-)");
-  file.close();
-  ViewLibrary().LibFileName = (folder + "/DevList.xml").toStdString();
-  ViewLibrary().LoadLib();
-}
-
 class TFixture {
  public:
   TFixture() {
-    LoadViews(Installation.ProjectDir());
+    test::LoadStationViews(Installation.ProjectDir());
     Frame.NewProject(Installation.ProjectDir() + "/Site.pf", SampleProject());
     Frame.resize(1000, 600);
     Frame.show();

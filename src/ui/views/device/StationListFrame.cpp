@@ -1,10 +1,7 @@
 #include "views/device/StationListFrame.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopedValueRollback>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/AppMessageUnit.h"
@@ -30,12 +27,6 @@ constexpr int kMonitorSlotsExt128 = 128;
 // Slot 7 is "07", slot 100 is "100".
 std::string SlotText(int slot) {
   return ZeroPad(slot, 2);
-}
-
-std::vector<TGridChoice> StateChoices(const QStyle& style) {
-  return {{int32_t{dsUnknown}, Tx("DM_LABEL_Unchecked"), style.standardIcon(QStyle::SP_MessageBoxQuestion)},
-          {int32_t{dsOnline}, Tx("DM_LABEL_Online"), style.standardIcon(QStyle::SP_DialogApplyButton)},
-          {int32_t{dsOffline}, Tx("DM_LABEL_Offline"), style.standardIcon(QStyle::SP_DialogCancelButton)}};
 }
 
 }  // namespace
@@ -66,27 +57,19 @@ TStationListFrame::TStationListFrame(TStationKind kind, QWidget* parent)
 
   MGrid = new TDBGrid(MQuery);
   MGrid->setObjectName("MGrid");
-  Btn_CheckOnline = new QPushButton;
-  Btn_CheckOnline->setObjectName("Btn_CheckOnline");
-  FIndicator = new QProgressBar;
-  FIndicator->setObjectName("ActivityIndicator");
-  FIndicator->setRange(0, 0);  // busy, no amount
-  FIndicator->setMaximumWidth(120);
-  FIndicator->hide();
+  FCheckPanel =
+      new TOnlineCheckPanel([this] { return CheckItems(); },
+                            [this](const std::string& ID, TDeviceState state) { ShowState(ID, state); });
 
   auto* bar = new QHBoxLayout;
-  bar->addWidget(Btn_CheckOnline);
-  bar->addWidget(FIndicator);
+  bar->addWidget(FCheckPanel);
   bar->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
   layout->addWidget(MGrid);
 
-  connect(Btn_CheckOnline, &QPushButton::clicked, this, Guarded([this](bool) { Btn_CheckOnlineClick(); }));
   connect(&MGrid->Model(), &QAbstractItemModel::dataChanged, this,
           [this] { RunAction([this] { PostEnabledAtOnce(); }); });
-  FCheckTimer.setInterval(100);
-  connect(&FCheckTimer, &QTimer::timeout, this, [this] { RunAction([this] { CheckTimerTick(); }); });
 }
 
 TStationListFrame::~TStationListFrame() = default;
@@ -108,7 +91,7 @@ std::vector<TMyField> TStationListFrame::Fields() const {
 }
 
 void TStationListFrame::ApplyLanguage() {
-  Btn_CheckOnline->setText(Tx("DM_Btn_CheckOnline"));
+  FCheckPanel->ApplyLanguage();
   SetColumns();
 }
 
@@ -125,7 +108,7 @@ void TStationListFrame::SetColumns() {
     columns.emplace_back("VirtualAddr", Tx("DM_LABEL_VirtualAddr"), TColumnEditor::ceChoice,
                          FVirtualAddrChoices);
   }
-  columns.emplace_back("State", Tx("DM_LABEL_State"), TColumnEditor::ceState, StateChoices(*style()));
+  columns.emplace_back("State", Tx("DM_LABEL_State"), TColumnEditor::ceState, OnlineStateChoices(*style()));
   MGrid->SetColumns(std::move(columns));
   MGrid->setAccessibleName(Tx(FKind.CaptionKey));
 }
@@ -248,7 +231,8 @@ void TStationListFrame::DeleteNode(TBaseDeviceNode& node) {
 
 // ---- online check ----
 
-std::vector<device::TOnlineTarget> TStationListFrame::CheckItems() const {
+std::vector<device::TOnlineTarget> TStationListFrame::CheckItems() {
+  MakePost();
   std::vector<device::TOnlineTarget> items;
   const std::string IP = FIPNode != nullptr ? FIPNode->IP : std::string();
   auto text = [&](int recNo, const char* field) {
@@ -262,33 +246,6 @@ std::vector<device::TOnlineTarget> TStationListFrame::CheckItems() const {
   return items;
 }
 
-void TStationListFrame::Btn_CheckOnlineClick() {
-  MakePost();
-  if (Checking()) return;
-  std::vector<device::TOnlineTarget> items = CheckItems();
-  if (items.empty()) return;
-  if (FDevTransceiver == nullptr)
-    FDevTransceiver = std::make_unique<device::TDeviceTransceiver>(FUtilityPort);
-  if (!FDevTransceiver->Open()) {
-    FDevTransceiver.reset();
-    ShowError(Tx("DM_ERR_CANT_OPEN_UDP_PORT"));
-  }
-  FCheckRun = std::make_unique<device::TOnlineCheck>(*FDevTransceiver);
-  FCheckRun->Start(items);
-  FIndicator->show();
-  Btn_CheckOnline->setEnabled(false);
-  FCheckTimer.start();
-  CheckTimerTick();  // the first checks leave now, not a tick later
-}
-
-void TStationListFrame::CheckTimerTick() {
-  if (!Checking()) return;
-  for (size_t index : FCheckRun->Poll())
-    ShowState(FCheckRun->Target(index).Key,
-              FCheckRun->State(index) == device::osOnline ? dsOnline : dsOffline);
-  if (FCheckRun->Done()) EndCheck();
-}
-
 // The outcome goes to the row of its device wherever that row is now; the state is the list's own write,
 // so a row the user is editing keeps the typing.
 void TStationListFrame::ShowState(const std::string& ID, TDeviceState state) {
@@ -299,14 +256,6 @@ void TStationListFrame::ShowState(const std::string& ID, TDeviceState state) {
     if (TBaseDeviceNode* node = FNodes != nullptr ? FNodes->GetNodeByID(ID) : nullptr) node->State = state;
     return;
   }
-}
-
-void TStationListFrame::EndCheck() {
-  FCheckTimer.stop();
-  FCheckRun.reset();
-  FDevTransceiver.reset();
-  FIndicator->hide();
-  Btn_CheckOnline->setEnabled(true);
 }
 
 // ---- the three lists ----

@@ -5,8 +5,6 @@
 // it removes the device, and other edits of an enabled slot update it; each change is reported to the
 // hosting page, which keeps the tree in step. Check Online asks every enabled slot's device at once.
 
-#include <QTimer>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,13 +12,9 @@
 
 #include "app/BaseFrameUnit.h"
 #include "dataset/MyADODB.h"
-#include "device/DeviceTransceiver.h"
-#include "device/OnlineCheck.h"
 #include "grid/DataSetModel.h"
 #include "project/ProjectData.h"
-
-class QProgressBar;
-class QPushButton;
+#include "views/OnlineCheckPanel.h"
 
 namespace kvz::ui {
 
@@ -53,10 +47,10 @@ class TStationListFrame : public TBaseFrame {
   void QueryLeave() { MakePost(); }
   void MakePost();
   // The port the online check talks to (the devices' and ours; tests run devices on a port of their own).
-  void SetUtilityPort(uint16_t port) { FUtilityPort = port; }
+  void SetUtilityPort(uint16_t port) { FCheckPanel->SetUtilityPort(port); }
 
   TDBGrid* Grid() const { return MGrid; }
-  bool Checking() const { return FCheckRun != nullptr; }
+  bool Checking() const { return FCheckPanel->Checking(); }
 
  signals:
   // A device was created, changed or is about to be removed by an edit of its slot.
@@ -79,17 +73,13 @@ class TStationListFrame : public TBaseFrame {
   void CreateNode();
   void DeleteNode(TBaseDeviceNode& node);
 
-  void Btn_CheckOnlineClick();
-  std::vector<device::TOnlineTarget> CheckItems() const;
-  void CheckTimerTick();
+  std::vector<device::TOnlineTarget> CheckItems();
   void ShowState(const std::string& ID, TDeviceState state);
-  void EndCheck();
 
   TStationKind FKind;
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;
-  QPushButton* Btn_CheckOnline = nullptr;
-  QProgressBar* FIndicator = nullptr;
+  TOnlineCheckPanel* FCheckPanel = nullptr;
   // Set while the list fills its own records, so that those posts change no device.
   bool FInternalEdit = false;
   TProject* FProject = nullptr;
@@ -97,12 +87,6 @@ class TStationListFrame : public TBaseFrame {
   TDeviceNodes* FNodes = nullptr;
   std::vector<TGridChoice> FViewChoices;
   std::vector<TGridChoice> FVirtualAddrChoices;
-
-  uint16_t FUtilityPort = net::kUtilityPort;
-  QTimer FCheckTimer;
-  // The client goes after the run, which gives its pending commands back to the client's engine.
-  std::unique_ptr<device::TDeviceTransceiver> FDevTransceiver;
-  std::unique_ptr<device::TOnlineCheck> FCheckRun;
 };
 
 class TCSConfigFrame : public TStationListFrame {
