@@ -193,6 +193,9 @@ void TestStations::fillingShowsTheDevicesAtTheirSlots() {
   QCOMPARE(ChoiceValues(monitors, "VirtualAddr"), QStringList({"", "9"}));
   QCOMPARE(monitors.Grid()->Model().Column("VirtualAddr").Choices.back().Text, QString("009-Node9"));
   QVERIFY(monitors.Grid()->Model().ColumnOf("Uni_Name") >= 0);  // the project writes Unicode names
+  f.Project().EnableUnicode = false;
+  f.Open(1, titDSGroup);
+  QCOMPARE(f.Open(3, titIMGroup).Grid()->Model().ColumnOf("Uni_Name"), -1);
   QVERIFY(!f.Frame.Modifyed());
 }
 
