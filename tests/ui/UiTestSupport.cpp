@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "app/AppPath.h"
+#include "app/DeviceLibrary.h"
 #include "lang/AppLanguageUnit.h"
 
 namespace kvz::ui::test {
@@ -62,6 +63,21 @@ void TTestInstallation::WriteLangFile(const QString& code, const QStringList& li
 
 void TTestInstallation::StartLanguage() const {
   kvz::StartLanguage(BinDir().toStdString(), "kv-zerevur");
+}
+
+void LoadStationViews(const QString& folder) {
+  QFile file(folder + "/DevList.xml");
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Root Version="V2017_1.0">
+  <View ID="VCS" ViewName="Lobby" FileName="cs.dvf" DeviceType="CS1" DeviceClass="CS" Version="1" />
+  <View ID="VDS" ViewName="Door" FileName="ds.dvf" DeviceType="DS1" DeviceClass="DS" Version="1" />
+  <View ID="VIM" ViewName="Monitor" FileName="im.dvf" DeviceType="IM1" DeviceClass="IM" Version="1" />
+</Root>
+)");
+  file.close();
+  ViewLibrary().LibFileName = (folder + "/DevList.xml").toStdString();
+  ViewLibrary().LoadLib();
 }
 
 }  // namespace kvz::ui::test

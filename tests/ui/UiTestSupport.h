@@ -50,6 +50,10 @@ class TTestInstallation {
   QTemporaryDir FDir;
 };
 
+// Makes the program's view library the one in `folder`/DevList.xml with one view of each station class:
+// VCS (class CS), VDS (class DS) and VIM (class IM).
+void LoadStationViews(const QString& folder);
+
 }  // namespace kvz::ui::test
 
 // Runs the test object inside TApplication, as the program runs its windows.

@@ -3,7 +3,6 @@
 // online check against simulated devices.
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,7 +10,6 @@
 #include <QTreeWidget>
 
 #include "UiTestSupport.h"
-#include "app/DeviceLibrary.h"
 #include "grid/DBGrid.h"
 #include "net/UDPCmdTransfer.h"
 #include "sim/LoopbackSim.h"
@@ -81,22 +79,6 @@ std::unique_ptr<TProject> SampleProject() {
   return project;
 }
 
-// A view library with views of each station class.
-void LoadViews(const QString& folder) {
-  QFile file(folder + "/DevList.xml");
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Root Version="V2017_1.0">
-  <View ID="VCS" ViewName="Lobby" FileName="cs.dvf" DeviceType="CS1" DeviceClass="CS" Version="1" />
-  <View ID="VDS" ViewName="Door" FileName="ds.dvf" DeviceType="DS1" DeviceClass="DS" Version="1" />
-  <View ID="VIM" ViewName="Monitor" FileName="im.dvf" DeviceType="IM1" DeviceClass="IM" Version="1" />
-</Root>
-)");
-  file.close();
-  ViewLibrary().LibFileName = (folder + "/DevList.xml").toStdString();
-  ViewLibrary().LoadLib();
-}
-
 // The text of every record of a grid's record set, field by field: "field=value field=value" per row.
 QStringList Rows(const TDBGrid& grid, const std::vector<std::string>& fields) {
   const TMyADODataSet& set = grid.Model().DataSet();
@@ -113,7 +95,7 @@ QStringList Rows(const TDBGrid& grid, const std::vector<std::string>& fields) {
 class TFixture {
  public:
   TFixture() {
-    LoadViews(Installation.ProjectDir());
+    test::LoadStationViews(Installation.ProjectDir());
     Frame.SetViewType(pvtBuilding);
     Frame.NewProject(Installation.ProjectDir() + "/Site.pf", SampleProject());
     Frame.resize(1000, 600);

@@ -1,6 +1,7 @@
 #include "views/PageTable.h"
 
 #include "views/building/BuildingContentFrame.h"
+#include "views/device/DeviceGroupContentFrame.h"
 #include "views/project/ProjectContentFrame.h"
 
 namespace kvz::ui {
@@ -19,12 +20,19 @@ std::unique_ptr<TBaseContentFrame> NewBuildingPage(const TPageSubject& subject) 
   return std::make_unique<TBuildingContentFrame>();
 }
 
+// A group page edits its IP node's list of one device kind.
+template <typename TPage>
+std::unique_ptr<TBaseContentFrame> NewGroupPage(const TPageSubject& subject) {
+  return std::make_unique<TPage>(subject.IPNode);
+}
+
 }  // namespace
 
 const TPageTable& StandardPages() {
   static const TPageTable pages{
-      {titProject, NewPage<TProjectContentFrame>},
-      {titBuilding, NewBuildingPage},
+      {titProject, NewPage<TProjectContentFrame>},      {titBuilding, NewBuildingPage},
+      {titCSGroup, NewGroupPage<TCSGroupContentFrame>}, {titDSGroup, NewGroupPage<TDSGroupContentFrame>},
+      {titIMGroup, NewGroupPage<TIMGroupContentFrame>},
   };
   return pages;
 }
