@@ -72,7 +72,10 @@ TStationListFrame::TStationListFrame(TStationKind kind, QWidget* parent)
           [this] { RunAction([this] { PostEnabledAtOnce(); }); });
 }
 
-TStationListFrame::~TStationListFrame() = default;
+TStationListFrame::~TStationListFrame() {
+  // The grid's model watches the record set: it goes first.
+  delete MGrid;
+}
 
 std::vector<TMyField> TStationListFrame::Fields() const {
   std::vector<TMyField> fields{TMyField("ID", TFieldKind::fkString, 32),
