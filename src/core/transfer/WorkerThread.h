@@ -104,14 +104,20 @@ class TWorkerList {
   // Asks every thread to stop, then waits for them together (up to kStopWaitMs in all, not per thread),
   // then removes them all, last first.
   void StopAll() {
-    std::vector<Thread*> asked;
-    for (auto& thread : FList)
-      if (thread->RequestStop()) asked.push_back(thread.get());
-    if (!asked.empty()) {
-      const uint32_t deadline = asked.front()->Clock().Tick() + kStopWaitMs;
-      for (Thread* thread : asked) thread->FinishStop(deadline);
-    }
+    std::vector<Thread*> all;
+    for (auto& thread : FList) all.push_back(thread.get());
+    StopTogether(all);
     Clear();
+  }
+  // Stops these threads of the list as StopAll does, and removes them; the other threads go on.
+  void StopSome(const std::vector<const Thread*>& threads) {
+    std::vector<Thread*> ours;
+    for (auto& thread : FList)
+      if (std::find(threads.begin(), threads.end(), thread.get()) != threads.end())
+        ours.push_back(thread.get());
+    StopTogether(ours);
+    for (Thread* thread : ours) Take(Find(*thread));
+    ReapRetired();
   }
   // Removes every thread without stopping it first.
   void Clear() {
@@ -123,12 +129,10 @@ class TWorkerList {
   }
   // Stops one thread and removes it.
   void Remove(const Thread& thread) {
-    auto found =
-        std::find_if(FList.begin(), FList.end(), [&](const auto& item) { return item.get() == &thread; });
+    auto found = Find(thread);
     if (found == FList.end()) return;
     (*found)->Stop();
-    Retire(std::move(*found));
-    FList.erase(found);
+    Take(found);
     ReapRetired();
   }
   // Removes the threads whose loop has ended; the running ones stay.
@@ -142,6 +146,23 @@ class TWorkerList {
   auto end() const { return FList.end(); }
 
  private:
+  // Asks every thread first, then waits for them together (up to kStopWaitMs in all, not per thread).
+  static void StopTogether(const std::vector<Thread*>& threads) {
+    std::vector<Thread*> asked;
+    for (Thread* thread : threads)
+      if (thread->RequestStop()) asked.push_back(thread);
+    if (asked.empty()) return;
+    const uint32_t deadline = asked.front()->Clock().Tick() + kStopWaitMs;
+    for (Thread* thread : asked) thread->FinishStop(deadline);
+  }
+  auto Find(const Thread& thread) {
+    return std::find_if(FList.begin(), FList.end(), [&](const auto& item) { return item.get() == &thread; });
+  }
+  // Takes the thread out of the list; a running one is kept aside until it ends.
+  void Take(typename std::vector<std::unique_ptr<Thread>>::iterator found) {
+    Retire(std::move(*found));
+    FList.erase(found);
+  }
   void Retire(std::unique_ptr<Thread> thread) {
     if (thread->IsRunning()) FRetired.push_back(std::move(thread));
   }

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TransferFixture.h"
+#include "transfer/ResDownloader.h"
+#include "transfer/TransferBatch.h"
+
+namespace kvz::transfer {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SimDevices;
+using testing::TTransferSim;
+using testing::WaitFor;
+
+constexpr uint16_t kCancel = 0x3004;
+
+std::shared_ptr<const TResTable> Table(TResKind kind, int resID, TBytes content) {
+  const device::TMD5Digest md5 = device::DigestOfText(content);
+  return std::make_shared<const TResTable>(TResTable{kind, resID, "Table.csv", std::move(content), md5});
+}
+
+TBatchJob Job(TBatchAction action, const TTransferSim& sim) {
+  TBatchJob job;
+  job.Action = action;
+  job.FileClient = sim.FileClient();
+  return job;
+}
+
+TBatchDevice Device(const TTransferSim& sim, int n, std::vector<std::shared_ptr<const TResTable>> tables) {
+  return {n, "node " + std::to_string(n), sim.DeviceIP(n), std::move(tables)};
+}
+
+// Polls as kvz does until every device has ended; the results in the order they were reported.
+std::vector<TLinkResult> RunToEnd(TTransferBatch& batch) {
+  std::vector<TLinkResult> results;
+  for (int polls = 0; !batch.Ended() && polls < 600; ++polls)
+    for (TLinkResult& result : batch.Poll(100ms)) results.push_back(std::move(result));
+  return results;
+}
+
+TEST(TransferBatch, OneTableToSeveralDevicesThenItsCheck) {
+  TTransferSim sim(SimDevices({"delay=20@3002", "", ""}));
+  const auto room = Table(rkRoom, 1001, TBytes(6000, 'r'));
+  const auto changed = Table(rkRoom, 1001, TBytes(6000, 'c'));
+  struct TCase {
+    TBatchAction Action;
+    std::shared_ptr<const TResTable> Table;
+    TBatchState Expected;
+  } cases[] = {
+      {baDownload, room, bsDone},
+      {baCheck, room, bsSynchronized},
+      {baCheck, changed, bsUnsynchronized},  // the project would now send other bytes
+  };
+  for (const TCase& test : cases) {
+    TBatchJob job = Job(test.Action, sim);
+    for (int n = 1; n <= 3; ++n) job.Devices.push_back(Device(sim, n, {test.Table}));
+    TTransferBatch batch(std::move(job));
+    // The slow device's row moves through the download while the window polls.
+    std::vector<int> percents;
+    while (!batch.Ended()) {
+      batch.Poll(10ms);
+      std::vector<TBatchSnapshot> rows = batch.Snapshot();
+      ASSERT_EQ(rows.size(), 3u);
+      EXPECT_EQ(rows[0].IP, sim.DeviceIP(1));
+      EXPECT_EQ(rows[0].RefID, "node 1");
+      if (rows[0].State == bsRunning) percents.push_back(rows[0].Percent);
+    }
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    const auto between = [](int percent) { return percent > 0 && percent < 100; };
+    if (test.Action == baDownload) {
+      EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), between));
+    }
+    for (const TBatchSnapshot& row : batch.Snapshot()) {
+      EXPECT_EQ(row.State, test.Expected) << row.IP << " " << row.Text;
+      EXPECT_EQ(row.Percent, 100);
+      ASSERT_EQ(row.Results.size(), 1u);
+      EXPECT_EQ(row.Results[0].Kind, rkRoom);
+      // A check shows the device's time of its copy.
+      EXPECT_EQ(row.Text.size(), test.Action == baCheck ? 19u : 0u) << row.Text;
+    }
+    EXPECT_EQ(batch.Failed(), test.Expected == bsUnsynchronized);
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(sim.Device(n).Resource(1001)->Data, room->Content);
+  }
+  EXPECT_EQ(ResDownloadManager().Count(), 0u);
+  EXPECT_EQ(ResCheckManager().Count(), 0u);
+}
+
+TEST(TransferBatch, TheAllChainRunsDeviceByDeviceAndAFailingLinkEndsOnlyItsDevice) {
+  TTransferSim sim(SimDevices({"", "", ""}));
+  std::unique_ptr<TProject> project = testing::SmallProject(sim, 2);
+  TResTableCache tables(*project);
+  TBatchJob job = Job(baDownload, sim);
+  for (int n = 1; n <= 3; ++n) {
+    std::vector<std::shared_ptr<const TResTable>> chain;
+    for (TResKind kind : kAllResChain) chain.push_back(tables.Get(kind, project->IPNodes[n - 1]));
+    job.Devices.push_back(Device(sim, n, chain));
+  }
+  // The device refuses a table larger than it can hold: the second unit's third link fails.
+  job.Devices[1].Tables[2] = Table(rkDSNameList, 1011, TBytes((64u << 20) + 1, 'x'));
+  TTransferBatch batch(std::move(job));
+  const std::vector<TLinkResult> results = RunToEnd(batch);
+  ASSERT_TRUE(batch.Ended());
+  EXPECT_TRUE(batch.Failed());
+  EXPECT_EQ(results.size(), 7u + 3u + 7u);
+
+  const std::vector<TBatchSnapshot> rows = batch.Snapshot();
+  for (size_t device : {0u, 2u}) {
+    EXPECT_EQ(rows[device].State, bsDone);
+    EXPECT_EQ(rows[device].Percent, 100);
+    ASSERT_EQ(rows[device].Results.size(), 7u);
+    for (size_t link = 0; link < 7; ++link) EXPECT_EQ(rows[device].Results[link].Kind, kAllResChain[link]);
+    for (TResKind kind : kAllResChain) {
+      const auto table = tables.Get(kind, project->IPNodes[device]);
+      EXPECT_EQ(sim.Device(static_cast<int>(device) + 1).Resource(table->ResID)->Data, table->Content);
+    }
+  }
+  const TBatchSnapshot& failed = rows[1];
+  EXPECT_EQ(failed.State, bsError);
+  EXPECT_EQ(failed.Text, "Request Refuse,Code:2!");
+  EXPECT_EQ(failed.Percent, 200 / 7);
+  ASSERT_EQ(failed.Results.size(), 3u);
+  EXPECT_EQ(failed.Results[0].State, bsDone);
+  EXPECT_EQ(failed.Results[1].State, bsDone);
+  EXPECT_EQ(failed.Results[2].Kind, rkDSNameList);
+  // Nothing after the failed link was sent.
+  for (size_t link = 3; link < 7; ++link)
+    EXPECT_FALSE(sim.Device(2).Resource(tables.Get(kAllResChain[link], project->IPNodes[1])->ResID));
+}
+
+TEST(TransferBatch, StopEndsTheBatchsRunningLinksAndLeavesOtherWorkersAlone) {
+  TTransferSim sim(SimDevices({"delay=100@3002", "", "delay=100@3002"}));
+  // A worker of another batch in the shared manager.
+  TResDownloadThread& other = ResDownloadManager().CreateNew();
+  other.Downloader().FTransceiver = sim.FileClient();
+  other.Downloader().LoadResString(TBytes(8000, 'o'));
+  other.Downloader().FResFile = "Other.csv";
+  other.Downloader().FIP = sim.DeviceIP(3);
+  other.Downloader().FResID = 1014;
+  other.Start();
+
+  TBatchJob job = Job(baDownload, sim);
+  job.Devices.push_back(
+      Device(sim, 1, {Table(rkRoom, 1001, TBytes(20000, 's')), Table(rkIMMapGL, 1013, "g")}));
+  job.Devices.push_back(Device(sim, 2, {Table(rkRoom, 1001, "quick")}));
+  TTransferBatch batch(std::move(job));
+  ASSERT_TRUE(WaitFor([&] {
+    batch.Poll();
+    const std::vector<TBatchSnapshot> rows = batch.Snapshot();
+    return rows[0].Percent > 0 && rows[1].State == bsDone;
+  }));
+  batch.Stop();
+
+  EXPECT_TRUE(batch.Ended());
+  EXPECT_TRUE(batch.Failed());
+  const std::vector<TBatchSnapshot> rows = batch.Snapshot();
+  EXPECT_EQ(rows[0].State, bsStopped);
+  EXPECT_GT(rows[0].Percent, 0);
+  ASSERT_EQ(rows[0].Results.size(), 1u);  // the second link never started
+  EXPECT_EQ(rows[0].Results[0].Kind, rkRoom);
+  EXPECT_EQ(rows[1].State, bsDone);
+  EXPECT_EQ(sim.Received(1, kCancel), 1);
+  EXPECT_FALSE(sim.Device(1).Resource(1001));
+  EXPECT_EQ(sim.Received(2, kCancel), 0);
+  EXPECT_TRUE(batch.Poll().empty());
+
+  ASSERT_EQ(ResDownloadManager().Count(), 1u);
+  EXPECT_TRUE(WaitFor([&] { return !other.IsRunning(); }));
+  EXPECT_TRUE(other.Downloader().Finished());
+  ResDownloadManager().StopAll();
+}
+
+TEST(TransferBatch, AnUpgradeOfSeveralDevicesWithOneRefused) {
+  sim::TSimDeviceConfig good = testing::SimDevice("type=IPG-100 reboot-ms=50 busy-ms=0");
+  good.UpgradeVersion = "V3";
+  TTransferSim sim({good, testing::SimDevice("type=OTHER")});
+  auto package = std::make_shared<TFirmPackage>();
+  package->Data = testing::MakeZip({{"upgrade.ini", testing::UpgradeIni("IPG-100", "V3")}, {"fw.bin", "f"}});
+  package->MD5 = device::DigestOfText(package->Data);
+  TBatchJob job = Job(baUpgrade, sim);
+  job.ParamClient = sim.ParamClient();
+  job.Firmware = {package, "fw.zip", "IPG-100", "V3"};
+  for (int n = 1; n <= 2; ++n) job.Devices.push_back({0, sim.DeviceIP(n), sim.DeviceIP(n), {}});
+  TTransferBatch batch(std::move(job));
+  const std::vector<TLinkResult> results = RunToEnd(batch);
+
+  EXPECT_EQ(results.size(), 2u);
+  EXPECT_TRUE(batch.Failed());
+  const std::vector<TBatchSnapshot> rows = batch.Snapshot();
+  EXPECT_EQ(rows[0].State, bsDone);
+  EXPECT_EQ(rows[0].Percent, 100);
+  EXPECT_FALSE(rows[0].Results.at(0).Kind);
+  EXPECT_EQ(rows[1].State, bsError);
+  EXPECT_EQ(rows[1].Text, "Invalid device type!");
+  EXPECT_EQ(sim.Device(1).FirmwareVersion(), "V3");
+  EXPECT_EQ(FirmDownloadManager().Count(), 0u);
+}
+
+}  // namespace
+}  // namespace kvz::transfer
