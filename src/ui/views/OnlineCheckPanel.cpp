@@ -62,10 +62,13 @@ void TOnlineCheckPanel::Btn_CheckOnlineClick() {
 
 void TOnlineCheckPanel::CheckTimerTick() {
   if (!Checking()) return;
-  for (size_t index : FCheckRun->Poll())
-    FOutcome(FCheckRun->Target(index).Key,
-             FCheckRun->State(index) == device::osOnline ? dsOnline : dsOffline);
+  std::vector<TOnlineCheckResult> results;
+  for (size_t index : FCheckRun->Poll()) {
+    const bool online = FCheckRun->State(index) == device::osOnline;
+    results.emplace_back(FCheckRun->Target(index).Key, online ? dsOnline : dsOffline);
+  }
   if (FCheckRun->Done()) EndCheck();
+  if (!results.empty()) FOutcome(results);
 }
 
 void TOnlineCheckPanel::EndCheck() {

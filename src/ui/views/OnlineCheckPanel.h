@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/DeviceTransceiver.h"
@@ -23,6 +24,8 @@ class QPushButton;
 
 namespace kvz::ui {
 
+using TOnlineCheckResult = std::pair<std::string, TDeviceState>;  // the target's key, dsOnline or dsOffline
+
 // The choices of a State column: Unchecked, Online and Offline with their icons.
 std::vector<TGridChoice> OnlineStateChoices(const QStyle& style);
 
@@ -31,8 +34,8 @@ class TOnlineCheckPanel : public QWidget {
  public:
   // Gives the devices to check (the list posts a pending edit first).
   using TTargets = std::function<std::vector<device::TOnlineTarget>()>;
-  // Takes the outcome of one device, named by its target's key: dsOnline or dsOffline.
-  using TOutcome = std::function<void(const std::string& key, TDeviceState state)>;
+  // Takes the outcomes that came in on one tick together, so a long list is walked once per tick.
+  using TOutcome = std::function<void(const std::vector<TOnlineCheckResult>& results)>;
 
   TOnlineCheckPanel(TTargets targets, TOutcome outcome, QWidget* parent = nullptr);
   ~TOnlineCheckPanel() override;

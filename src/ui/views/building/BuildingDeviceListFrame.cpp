@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -41,12 +39,6 @@ std::vector<TMyField> ListFields(bool hasUniName) {
   return fields;
 }
 
-std::vector<TGridChoice> StateChoices(const QStyle& style) {
-  return {{int32_t{dsUnknown}, Tx("DM_LABEL_Unchecked"), style.standardIcon(QStyle::SP_MessageBoxQuestion)},
-          {int32_t{dsOnline}, Tx("DM_LABEL_Online"), style.standardIcon(QStyle::SP_DialogApplyButton)},
-          {int32_t{dsOffline}, Tx("DM_LABEL_Offline"), style.standardIcon(QStyle::SP_DialogCancelButton)}};
-}
-
 }  // namespace
 
 TBuildingDeviceListFrame::TBuildingDeviceListFrame(std::vector<TDeviceRowKind> kinds, bool hasUniName,
@@ -57,13 +49,12 @@ TBuildingDeviceListFrame::TBuildingDeviceListFrame(std::vector<TDeviceRowKind> k
 
   MGrid = new TDBGrid(MQuery);
   MGrid->setObjectName("MGrid");
-  Btn_CheckOnline = new QPushButton;
-  Btn_CheckOnline->setObjectName("Btn_CheckOnline");
-  FIndicator = new QProgressBar;
-  FIndicator->setObjectName("ActivityIndicator");
-  FIndicator->setRange(0, 0);  // busy, no amount
-  FIndicator->setMaximumWidth(120);
-  FIndicator->hide();
+  FCheckPanel = new TOnlineCheckPanel(
+      [this] {
+        MakePost();
+        return CheckItems();
+      },
+      [this](const std::vector<TOnlineCheckResult>& results) { ShowCheckResults(results); });
   Edt_Filter = new QLineEdit;
   Edt_Filter->setObjectName("Edt_Filter");
   Edt_Filter->setClearButtonEnabled(true);
@@ -72,8 +63,7 @@ TBuildingDeviceListFrame::TBuildingDeviceListFrame(std::vector<TDeviceRowKind> k
   Lbl_Filter->setBuddy(Edt_Filter);
 
   auto* bar = new QHBoxLayout;
-  bar->addWidget(Btn_CheckOnline);
-  bar->addWidget(FIndicator);
+  bar->addWidget(FCheckPanel);
   bar->addStretch();
   bar->addWidget(Lbl_Filter);
   bar->addWidget(Edt_Filter);
@@ -81,10 +71,7 @@ TBuildingDeviceListFrame::TBuildingDeviceListFrame(std::vector<TDeviceRowKind> k
   layout->addLayout(bar);
   layout->addWidget(MGrid);
 
-  connect(Btn_CheckOnline, &QPushButton::clicked, this, Guarded([this](bool) { Btn_CheckOnlineClick(); }));
   connect(Edt_Filter, &QLineEdit::textChanged, MGrid, &TDBGrid::SetFilterText);
-  FCheckTimer.setInterval(100);
-  connect(&FCheckTimer, &QTimer::timeout, this, [this] { RunAction([this] { CheckTimerTick(); }); });
 }
 
 TBuildingDeviceListFrame::~TBuildingDeviceListFrame() {
@@ -93,7 +80,7 @@ TBuildingDeviceListFrame::~TBuildingDeviceListFrame() {
 }
 
 void TBuildingDeviceListFrame::ApplyLanguage() {
-  Btn_CheckOnline->setText(Tx("DM_Btn_CheckOnline"));
+  FCheckPanel->ApplyLanguage();
   Edt_Filter->setPlaceholderText(Tx("APP_Btn_Filter"));
   Lbl_Filter->setText(Tx("APP_Btn_Filter"));
   SetColumns();
@@ -112,7 +99,7 @@ void TBuildingDeviceListFrame::SetColumns() {
   };
   columns.push_back(std::move(viewColumn));
   columns.emplace_back("Input", Tx("DM_LABEL_Input"));
-  columns.emplace_back("State", Tx("DM_LABEL_State"), TColumnEditor::ceState, StateChoices(*style()));
+  columns.emplace_back("State", Tx("DM_LABEL_State"), TColumnEditor::ceState, OnlineStateChoices(*style()));
   columns.emplace_back("Brief", Tx("DM_LABEL_Brief"));
   MGrid->SetColumns(std::move(columns));
   MGrid->setAccessibleName(Tx(FCaptionKey));
@@ -256,42 +243,6 @@ std::vector<device::TOnlineTarget> TBuildingDeviceListFrame::CheckItems() const 
         {text(recNo, "ID"), text(recNo, "IP"), kind != nullptr && addr ? *addr + kind->AddrOffset : -1});
   }
   return items;
-}
-
-void TBuildingDeviceListFrame::Btn_CheckOnlineClick() {
-  MakePost();
-  if (MQuery.IsEmpty() || Checking()) return;
-  if (FDevTransceiver == nullptr)
-    FDevTransceiver = std::make_unique<device::TDeviceTransceiver>(FUtilityPort);
-  if (!FDevTransceiver->Open()) {
-    FDevTransceiver.reset();
-    ShowError(Tx("DM_ERR_CANT_OPEN_UDP_PORT"));
-  }
-  FCheckRun = std::make_unique<device::TOnlineCheck>(*FDevTransceiver);
-  FCheckRun->Start(CheckItems());
-  FIndicator->show();
-  Btn_CheckOnline->setEnabled(false);
-  FCheckTimer.start();
-  CheckTimerTick();  // the first checks leave now, not a tick later
-}
-
-void TBuildingDeviceListFrame::CheckTimerTick() {
-  if (!Checking()) return;
-  std::vector<TOnlineCheckResult> results;
-  for (size_t index : FCheckRun->Poll()) {
-    const bool online = FCheckRun->State(index) == device::osOnline;
-    results.emplace_back(FCheckRun->Target(index).Key, online ? dsOnline : dsOffline);
-  }
-  if (FCheckRun->Done()) EndCheck();
-  ShowCheckResults(results);
-}
-
-void TBuildingDeviceListFrame::EndCheck() {
-  FCheckTimer.stop();
-  FCheckRun.reset();
-  FDevTransceiver.reset();
-  FIndicator->hide();
-  Btn_CheckOnline->setEnabled(true);
 }
 
 // Each outcome goes to the row of its device, wherever the row is now; a row that left the list meanwhile

@@ -4,7 +4,6 @@
 // inputs, device views and remarks can be edited across nodes, and every device's online state checked.
 
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <map>
@@ -15,19 +14,14 @@
 
 #include "app/BaseContentFrameUnit.h"
 #include "dataset/MyADODB.h"
-#include "device/DeviceTransceiver.h"
-#include "device/OnlineCheck.h"
 #include "grid/DataSetModel.h"
 #include "project/DeviceNode.h"
+#include "views/OnlineCheckPanel.h"
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
-class QPushButton;
 
 namespace kvz::ui {
-
-using TOnlineCheckResult = std::pair<std::string, TDeviceState>;  // device ID, dsOnline or dsOffline
 
 class TDBGrid;
 
@@ -58,10 +52,10 @@ class TBuildingDeviceListFrame : public TBaseContentFrame {
   // Posts a row being edited; a refused post ends the action with its message.
   void MakePost();
   // The port the online check talks to (the devices' and ours; tests run devices on a port of their own).
-  void SetUtilityPort(uint16_t port) { FUtilityPort = port; }
+  void SetUtilityPort(uint16_t port) { FCheckPanel->SetUtilityPort(port); }
 
   TDBGrid* Grid() const { return MGrid; }
-  bool Checking() const { return FCheckRun != nullptr; }
+  bool Checking() const { return FCheckPanel->Checking(); }
 
  signals:
   // A row was posted or checked: the device's ID, the row's kind and its IP node's ID.
@@ -84,11 +78,8 @@ class TBuildingDeviceListFrame : public TBaseContentFrame {
   void MQueryAfterPost();
   void ReportChange(int recNo);
 
-  void Btn_CheckOnlineClick();
   std::vector<device::TOnlineTarget> CheckItems() const;
-  void CheckTimerTick();
   void ShowCheckResults(const std::vector<TOnlineCheckResult>& results);
-  void EndCheck();
 
   std::vector<TDeviceRowKind> FKinds;
   bool FHasUniName;
@@ -97,16 +88,9 @@ class TBuildingDeviceListFrame : public TBaseContentFrame {
   TDBGrid* MGrid = nullptr;
   QLabel* Lbl_Filter = nullptr;
   QLineEdit* Edt_Filter = nullptr;
-  QPushButton* Btn_CheckOnline = nullptr;
-  QProgressBar* FIndicator = nullptr;
+  TOnlineCheckPanel* FCheckPanel = nullptr;
   bool FInternalEdit = false;
   std::map<std::string, std::vector<TGridChoice>> FViewChoices;  // per row kind
-
-  uint16_t FUtilityPort = net::kUtilityPort;
-  QTimer FCheckTimer;
-  // The client goes after the run, which gives its pending commands back to the client's engine.
-  std::unique_ptr<device::TDeviceTransceiver> FDevTransceiver;
-  std::unique_ptr<device::TOnlineCheck> FCheckRun;
 };
 
 // The door stations and common stations of a building.

@@ -57,9 +57,10 @@ TStationListFrame::TStationListFrame(TStationKind kind, QWidget* parent)
 
   MGrid = new TDBGrid(MQuery);
   MGrid->setObjectName("MGrid");
-  FCheckPanel =
-      new TOnlineCheckPanel([this] { return CheckItems(); },
-                            [this](const std::string& ID, TDeviceState state) { ShowState(ID, state); });
+  FCheckPanel = new TOnlineCheckPanel([this] { return CheckItems(); },
+                                      [this](const std::vector<TOnlineCheckResult>& results) {
+                                        for (const auto& [ID, state] : results) ShowState(ID, state);
+                                      });
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(FCheckPanel);
