@@ -59,10 +59,11 @@ void BM_LoadProject(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(LoadLarge());
 }
 
-// The project page's IP node grid filled from the loaded project: record set, model and columns.
-void BM_FillIPNodePage(benchmark::State& state) {
+// A page filled from the loaded project: record set, model and columns.
+template <class TPage>
+void FillPage(benchmark::State& state) {
   const std::unique_ptr<TProject> project = LoadLarge();
-  ui::TIPNodeConfigFrame page;
+  TPage page;
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -71,6 +72,11 @@ void BM_FillIPNodePage(benchmark::State& state) {
   }
   state.counters["rows"] = page.DataSet().RecordCount();
   ReportRatioToLoad(state, seconds);
+}
+
+// The project page's IP node grid.
+void BM_FillIPNodePage(benchmark::State& state) {
+  FillPage<ui::TIPNodeConfigFrame>(state);
 }
 
 // What the user waits for when opening the site on the IP node tab: load, then fill.
@@ -87,19 +93,9 @@ void BM_LoadAndFillIPNodePage(benchmark::State& state) {
   ReportRatioToLoad(state, seconds);
 }
 
-// The project page's room-table tab filled from the loaded project: one row per device, with the
-// collision marks counted.
+// The project page's room-table tab: one row per device, with the collision marks counted.
 void BM_FillRoomTablePage(benchmark::State& state) {
-  const std::unique_ptr<TProject> project = LoadLarge();
-  ui::TRoomTableFrame page;
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    page.SetProject(project.get());
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  state.counters["rows"] = page.DataSet().RecordCount();
-  ReportRatioToLoad(state, seconds);
+  FillPage<ui::TRoomTableFrame>(state);
 }
 
 // One page down in the room table and the rows drawn: what a user scrolling through it waits for.
