@@ -54,6 +54,10 @@ TDBGrid::TDBGrid(TMyADODataSet& dataSet, QWidget* parent)
                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // Columns as wide as their title and the first rows' texts, so a cell or title is not cut at first
+  // sight; a bounded sample keeps this cheap on lists of tens of thousands of rows.
+  horizontalHeader()->setResizeContentsPrecision(200);
+  connect(FModel.get(), &QAbstractItemModel::modelReset, this, [this] { resizeColumnsToContents(); });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDBGrid::CurrentRowChanged);
   connect(FModel.get(), &TDataSetModel::CurrentRecordChanged, this, [this] { ShowCurrentRecord(); });
 }
