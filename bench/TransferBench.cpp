@@ -248,6 +248,7 @@ double RawChain(int n, int exchanges) {
 }
 
 struct TRawRun {
+  double Seconds = 0;  // wall time of all chains together
   double CpuSeconds = 0;
   size_t Exchanges = 0;
   int Failed = 0;
@@ -256,11 +257,13 @@ struct TRawRun {
 // Every device's raw chain at once, each on its own thread.
 TRawRun RawChains(int count, int exchangesPerDevice) {
   std::vector<double> cpu(static_cast<size_t>(count));
+  const auto start = Clock::now();
   std::vector<std::thread> threads;
   for (int n = 0; n < count; ++n)
     threads.emplace_back([&, n] { cpu[static_cast<size_t>(n)] = RawChain(n, exchangesPerDevice); });
   for (auto& thread : threads) thread.join();
   TRawRun run;
+  run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.Exchanges = static_cast<size_t>(count) * static_cast<size_t>(exchangesPerDevice);
   for (double seconds : cpu) {
     run.Failed += seconds < 0;
@@ -328,6 +331,10 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
   state.counters["wall_s"] = all.Seconds;
   state.counters["ideal_wall_s"] = ideal.Seconds;
   state.counters["wall_vs_ideal"] = all.Seconds / ideal.Seconds;
+  // What a plain tool achieves with the same devices on this machine: the floor the batch is measured
+  // against.
+  state.counters["raw_wall_s"] = raw.Seconds;
+  state.counters["wall_vs_raw"] = all.Seconds / raw.Seconds;
   state.counters["peak_rss_MiB"] = all.PeakRssKiB / 1024.0;
   state.counters["ideal_rss_MiB"] = ideal.PeakRssKiB / 1024.0;
   state.counters["peak_threads"] = all.PeakThreads;

@@ -20,8 +20,14 @@ constexpr TTransferTexts kResDownTexts{
 }  // namespace
 
 void TResDownloader::LoadResString(std::string_view content) {
-  FResStream = TBytes(content);
-  SetContent(FResStream, device::DigestOfText(FResStream));
+  auto copy = std::make_shared<const TBytes>(content);
+  const device::TMD5Digest md5 = device::DigestOfText(*copy);
+  LoadSharedContent(std::move(copy), md5);
+}
+
+void TResDownloader::LoadSharedContent(std::shared_ptr<const TBytes> content, const device::TMD5Digest& md5) {
+  FResStream = std::move(content);
+  SetContent(*FResStream, md5);
 }
 
 void TResDownloader::Fail(TResDownloaderError code, std::string text) {

@@ -37,6 +37,9 @@ class TResDownloader : protected TBlockTransfer {
  public:
   // Takes a copy of the content and its digest; the counters start at 0.
   void LoadResString(std::string_view content);
+  // Shares content whose digest is known, such as a table of a batch that many devices receive, so that
+  // hundreds of workers hold neither a copy each nor hash it again.
+  void LoadSharedContent(std::shared_ptr<const TBytes> content, const device::TMD5Digest& md5);
   // The one step that belongs to the current state.
   void DownloadProcess();
   // Tells the device to drop the partial resource; the answer does not matter.
@@ -67,7 +70,7 @@ class TResDownloader : protected TBlockTransfer {
   friend class TResDownloadThread;
   void Fail(TResDownloaderError code, std::string text);
 
-  TBytes FResStream;
+  std::shared_ptr<const TBytes> FResStream;
   std::atomic<TResDownloaderState> FState{rdsNone};
   TResDownloaderError FErrorCode = rdeReqRefuse;
   std::string FErrorStr;

@@ -93,10 +93,11 @@ class TDownloadWorkers final : public TManagedWorkers<TResDownloadThread> {
 
  protected:
   void Fill(TResDownloadThread& thread, const TBatchDevice& device, size_t link) const override {
-    const TResTable& table = *device.Tables[link];
+    const std::shared_ptr<const TResTable>& shared = device.Tables[link];
+    const TResTable& table = *shared;
     TResDownloader& downloader = thread.Downloader();
     downloader.FTransceiver = FJob.FileClient;
-    downloader.LoadResString(table.Content);
+    downloader.LoadSharedContent(std::shared_ptr<const TBytes>(shared, &table.Content), table.MD5);
     downloader.FResFile = table.FileName;
     downloader.FIP = device.IP;
     downloader.FResID = static_cast<uint16_t>(table.ResID);
