@@ -144,7 +144,7 @@ TEST(ValueCodec, StrictTypesRefuseTextsTheyCannotRead) {
   const std::pair<int, std::string> cases[] = {
       {2, "abc"},         {3, ""},
       {4, "1.5"},         {5, "99999999999"},
-      {8, "x"},           {8, "1,5"},
+      {8, "x"},           {8, "1;5"},
       {11, "2024-12-31"}, {11, "02/30/2024"},
       {11, "12/31/1999"}, {11, "12/31/2128"},
       {16, "12/31/2024"}, {16, "12/31/2024 25:00:00"},
@@ -185,7 +185,10 @@ TEST(ValueCodec, FollowsTheDecimalSeparatorOfTheFormat) {
   EXPECT_EQ(Hex(EncodeValue(8, "21,5", comma)), "0C33");
   EXPECT_EQ(DecodeValue(8, "\x0C\x33", "", comma), "21,50");
   EXPECT_EQ(Hex(EncodeValue(14, "1,5", comma)), "3FC00000");
-  EXPECT_THROW(EncodeValue(8, "21.5", comma), EConvertError);
+  // A value stored under a language with a full stop is still read under one with a comma, and back.
+  EXPECT_EQ(Hex(EncodeValue(8, "21.5", comma)), "0C33");
+  EXPECT_EQ(Hex(EncodeValue(8, "21,5")), "0C33");
+  EXPECT_THROW(EncodeValue(8, "21;5", comma), EConvertError);
 }
 
 TEST(ValueCodec, TimeOfDayReadsADateInTheProgramsDateFormat) {

@@ -31,13 +31,15 @@ int64_t StrictInteger(std::string_view text) {
   return *value;
 }
 
-// A decimal number with the format's separator and an optional exponent; nothing for other texts.
+// A decimal number with an optional exponent; nothing for other texts. The decimal point may be the format's
+// separator, a full stop or a comma: values stored in a project under one language stay readable under
+// another, and no thousands separator is read, so none of them is ambiguous.
 std::optional<double> ReadReal(std::string_view text, const TValueFormat& format) {
   std::string plain(Trim(text));
   size_t digits = 0, at = 0;
   if (at < plain.size() && (plain[at] == '-' || plain[at] == '+')) ++at;
   for (; at < plain.size() && plain[at] >= '0' && plain[at] <= '9'; ++at) ++digits;
-  if (at < plain.size() && plain[at] == format.DecimalSeparator) {
+  if (at < plain.size() && (plain[at] == format.DecimalSeparator || plain[at] == '.' || plain[at] == ',')) {
     plain[at++] = '.';
     for (; at < plain.size() && plain[at] >= '0' && plain[at] <= '9'; ++at) ++digits;
   }
