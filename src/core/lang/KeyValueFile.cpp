@@ -56,6 +56,16 @@ std::string TKeyValueFile::Encode(std::string_view utf8) const {
   return FUnicode ? std::string(utf8) : ToCodePage(utf8);
 }
 
+std::vector<std::string> TKeyValueFile::Names() const {
+  std::vector<std::string> names;
+  for (const std::string& line : FLines) {
+    const std::string decoded = Decode(line);
+    if (size_t equals = decoded.find('='); equals != std::string::npos)
+      names.push_back(decoded.substr(0, equals));
+  }
+  return names;
+}
+
 std::optional<std::string> TKeyValueFile::Value(std::string_view name) const {
   auto found = FEntries.find(UpperCase(name));
   if (found == FEntries.end()) return std::nullopt;

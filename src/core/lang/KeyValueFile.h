@@ -24,6 +24,8 @@ class TKeyValueFile {
 
   // The value (UTF-8) of the first line whose name equals `name`, ignoring ASCII letter case.
   std::optional<std::string> Value(std::string_view name) const;
+  // The name of every line that defines one, in file order, repeated names included.
+  std::vector<std::string> Names() const;
   // Sets the value of the first line with that name, or appends a line; every other line stays as it was.
   // A line break in `value` becomes a blank, since it would end the line.
   void SetValue(std::string_view name, std::string_view value);
