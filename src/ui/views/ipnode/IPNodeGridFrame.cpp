@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,23 +12,13 @@
 #include "app/UiText.h"
 #include "app/WidgetParts.h"
 #include "common/ObjectID.h"
+#include "grid/ProgressDelegate.h"
 
 namespace kvz::ui {
 
 namespace {
 
 constexpr int kCheckTickMs = 100;
-
-QIcon StateIcon(const QColor& color) {
-  QPixmap pixmap(12, 12);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(color);
-  painter.setPen(color.darker());
-  painter.drawEllipse(1, 1, 10, 10);
-  return QIcon(pixmap);
-}
 
 // Fills the rows while the record set's handlers stand aside.
 class TInternalEdit {
