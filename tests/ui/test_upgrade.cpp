@@ -7,11 +7,13 @@
 #include <QTimer>
 
 #include <fstream>
+#include <random>
 
 #include "UiTestSupport.h"
 #include "app/StartOptions.h"
 #include "forms/upgrade/FirmwareDownloadForm.h"
 #include "forms/upgrade/UpgradeSelForm.h"
+#include "grid/ProgressDelegate.h"
 #include "net/UDPCmdTransfer.h"
 #include "sim/LoopbackSim.h"
 #include "transfer/FirmDownloader.h"
@@ -80,10 +82,12 @@ class TestUpgrade : public QObject {
 
   test::TTestInstallation Installation;
   QString Package;
+  QString LargePackage;  // 200 blocks of bytes that do not compress
 
   // The user's Add: the package chosen with the browse button, these nodes ticked, OK.
-  void Add(test::TScriptedUser& user, TFirmwareDownloadForm& form, const std::vector<int>& nodes) const {
-    user.FileNames.push_back(Package);
+  void Add(test::TScriptedUser& user, TFirmwareDownloadForm& form, const std::vector<int>& nodes,
+           const QString& package = {}) const {
+    user.FileNames.push_back(package.isEmpty() ? Package : package);
     user.Windows.push_back([nodes](TBaseForm& window) {
       auto& selection = dynamic_cast<TUpgradeSelForm&>(window);
       Tick(selection, nodes);
@@ -103,6 +107,12 @@ class TestUpgrade : public QObject {
     Package = Installation.ProjectDir() + "/fw.zip";
     std::ofstream(Package.toStdString(), std::ios::binary) << testing::MakeZip(
         {{"upgrade.ini", testing::UpgradeIni("IPG-100", "V3")}, {"fw.bin", std::string(5000, 'f')}});
+    std::mt19937 random(7);
+    std::string noise(200 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    LargePackage = Installation.ProjectDir() + "/large.zip";
+    std::ofstream(LargePackage.toStdString(), std::ios::binary)
+        << testing::MakeZip({{"upgrade.ini", testing::UpgradeIni("IPG-100", "V3")}, {"fw.bin", noise}});
   }
 
   void severalDevicesWithOneFailingThenRetryFailed() {
@@ -115,6 +125,9 @@ class TestUpgrade : public QObject {
     form.SetProject(project.get());
     form.show();
     QVERIFY(form.DataSet().IsEmpty());
+    // Progress is a bar drawn per row.
+    QVERIFY(qobject_cast<TProgressDelegate*>(
+        form.Grid()->itemDelegateForColumn(form.Grid()->Model().ColumnOf("Progress"))));
     Add(user, form, {1, 2, 3});
     QCOMPARE(form.DataSet().RecordCount(), 3);
     QVERIFY(form.Timer()->isActive());
@@ -186,7 +199,7 @@ class TestUpgrade : public QObject {
     form.SetTransferPort(sim.Port());
     form.SetProject(project.get());
     form.show();
-    Add(user, form, {1});
+    Add(user, form, {1}, LargePackage);
     QTRY_COMPARE_WITH_TIMEOUT(Cell(form.DataSet(), 0, "Brief"), QString("Downloading ..."), 10000);
     form.Grid()->setCurrentIndex(form.Grid()->model()->index(0, 0));
     Click(form, "Btn_Remove");

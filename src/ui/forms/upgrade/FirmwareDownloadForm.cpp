@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "app/UiText.h"
 #include "app/WidgetParts.h"
 #include "forms/upgrade/UpgradeSelForm.h"
+#include "grid/ProgressDelegate.h"
 #include "transfer/FirmDownloader.h"
 
 namespace kvz::ui {
@@ -35,13 +35,11 @@ std::vector<TMyField> UpgradeFields() {
           TMyField("Brief", fkWideString, 255).Locked(), TMyField("LastState", fkPlainInteger).Locked()};
 }
 
-std::vector<TGridChoice> SyncStateChoices(const QStyle& style) {
-  return {{int32_t{ssUnchecked}, Tx("DM_LABEL_Unchecked"), style.standardIcon(QStyle::SP_MessageBoxQuestion)},
-          {int32_t{ssSynchronized}, Tx("DM_LABEL_Synchronized"),
-           style.standardIcon(QStyle::SP_DialogApplyButton)},
-          {int32_t{ssUnsynchronized}, Tx("DM_LABEL_Unsynchronized"),
-           style.standardIcon(QStyle::SP_DialogCancelButton)},
-          {int32_t{ssDownloading}, Tx("DM_LABEL_Downloading"), style.standardIcon(QStyle::SP_ArrowDown)}};
+std::vector<TGridChoice> SyncStateChoices() {
+  return {{int32_t{ssUnchecked}, Tx("DM_LABEL_Unchecked"), StateIcon(Qt::gray)},
+          {int32_t{ssSynchronized}, Tx("DM_LABEL_Synchronized"), StateIcon(Qt::green)},
+          {int32_t{ssUnsynchronized}, Tx("DM_LABEL_Unsynchronized"), StateIcon(Qt::red)},
+          {int32_t{ssDownloading}, Tx("DM_LABEL_Downloading"), StateIcon(QColor(0, 120, 215))}};
 }
 
 // The text Brief shows while an upgrade is in this state.
@@ -73,6 +71,7 @@ TFirmwareDownloadForm::TFirmwareDownloadForm(QWidget* parent) : TBaseForm(parent
   MQuery.CreateDataSet(UpgradeFields());
   MGrid = new TDBGrid(MQuery);
   MGrid->setObjectName("MGrid");
+  FProgressDelegate = new TProgressDelegate(MGrid);
   auto* buttons = new QHBoxLayout;
   Btn_Add = NewButton("Btn_Add", buttons);
   Btn_Remove = NewButton("Btn_Remove", buttons);
@@ -94,7 +93,7 @@ TFirmwareDownloadForm::TFirmwareDownloadForm(QWidget* parent) : TBaseForm(parent
   FTimer = new QTimer(this);
   FTimer->setObjectName("Timer");
   FTimer->setInterval(kTickMs);
-  connect(FTimer, &QTimer::timeout, this, Guarded([this] { TimerTick(); }));
+  connect(FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
   connect(Btn_Add, &QPushButton::clicked, this, Guarded([this](bool) { Btn_AddClick(); }));
   connect(Btn_Remove, &QPushButton::clicked, this, Guarded([this](bool) { Btn_RemoveClick(); }));
   connect(Btn_ClearFail, &QPushButton::clicked, this, [this] { ClearRows(ssUnsynchronized); });
@@ -115,13 +114,13 @@ TFirmwareDownloadForm::~TFirmwareDownloadForm() {
 }
 
 void TFirmwareDownloadForm::SetColumns() {
-  MGrid->SetColumns(
-      {{"NodeID", Tx("DM_LABEL_NodeID")},
-       {"IP", Tx("DM_LABEL_IP")},
-       {"Name", Tx("DM_LABEL_Name")},
-       {"Sychronize", Tx("DM_LABEL_Sychronize"), TColumnEditor::ceState, SyncStateChoices(*style())},
-       {"Progress", Tx("DM_LABEL_Progress")},
-       {"Brief", Tx("DM_LABEL_Brief")}});
+  MGrid->SetColumns({{"NodeID", Tx("DM_LABEL_NodeID")},
+                     {"IP", Tx("DM_LABEL_IP")},
+                     {"Name", Tx("DM_LABEL_Name")},
+                     {"Sychronize", Tx("DM_LABEL_Sychronize"), TColumnEditor::ceState, SyncStateChoices()},
+                     {"Progress", Tx("DM_LABEL_Progress")},
+                     {"Brief", Tx("DM_LABEL_Brief")}});
+  MGrid->setItemDelegateForColumn(MGrid->Model().ColumnOf("Progress"), FProgressDelegate);
 }
 
 void TFirmwareDownloadForm::ApplyLanguage() {

@@ -24,6 +24,8 @@ class QTimer;
 
 namespace kvz::ui {
 
+class TProgressDelegate;
+
 // The Sychronize column's states.
 enum TSyncState : int32_t { ssUnchecked = 0, ssSynchronized = 1, ssUnsynchronized = 2, ssDownloading = 3 };
 
@@ -80,6 +82,7 @@ class TFirmwareDownloadForm : public TBaseForm {
 
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;
+  TProgressDelegate* FProgressDelegate = nullptr;  // draws the Progress column
   QTimer* FTimer = nullptr;
   QPushButton* Btn_Add = nullptr;
   QPushButton* Btn_Remove = nullptr;
