@@ -184,11 +184,21 @@ class TestUpgrade : public QObject {
       }
       most = std::max(most, running);
     });
+    form.show();
     Add(user, form, {1, 2, 3});
+    // Devices still waiting would never start once the window is gone: the user is asked before it closes.
+    user.Answers.push_back(TMsgButton::No);
+    Click(form, "Btn_Close");
+    QVERIFY(form.isVisible());
+    QCOMPARE(user.MessageTexts(),
+             QStringList({"Devices waiting for their turn will not be upgraded. Close?"}));
     WaitUntilShownEnded(form);
     QCOMPARE(Rows(form.DataSet()), QStringList({"1 1 100 Finished", "2 1 100 Finished", "3 1 100 Finished"}));
     QCOMPARE(most, 1);
     QVERIFY(waited);
+    Click(form, "Btn_Close");
+    QVERIFY(!form.isVisible());
+    QCOMPARE(user.Messages.size(), size_t{1});
   }
 
   void removeCancelsATransferUnderWay() {

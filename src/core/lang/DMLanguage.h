@@ -127,6 +127,7 @@
   TEXT(DM_LABEL_Parallel, "Devices at once (0 = all)")                                               \
   TEXT(DM_Btn_RetryFailed, "Retry Failed")                                                           \
   TEXT(DM_TIP_WaitTurn, "Waiting for its turn...")                                                   \
+  TEXT(DM_TIP_QueryCloseWaiting, "Devices waiting for their turn will not be upgraded. Close?")      \
   TEXT(DM_ERR_ResDown_ReqSend, "Request Send Fail!")                                                 \
   TEXT(DM_ERR_ResDown_ReqNoReply, "Request No Reply!")                                               \
   TEXT(DM_ERR_ResDown_ReqFail, "Request Refuse,Code:%d!")                                            \

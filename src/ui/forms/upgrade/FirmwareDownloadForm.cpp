@@ -231,6 +231,19 @@ void TFirmwareDownloadForm::TimerTick() {
     FTimer->stop();
 }
 
+bool TFirmwareDownloadForm::HasWaiting() const {
+  return std::any_of(FBatches.begin(), FBatches.end(), [](const auto& batch) {
+    const std::vector<TBatchSnapshot> devices = batch->Snapshot();
+    return std::any_of(devices.begin(), devices.end(),
+                       [](const TBatchSnapshot& device) { return device.Waiting; });
+  });
+}
+
+void TFirmwareDownloadForm::reject() {
+  if (HasWaiting() && !AskYesNo(Tx("DM_TIP_QueryCloseWaiting"))) return;
+  TBaseForm::reject();
+}
+
 void TFirmwareDownloadForm::ShowUpgrade(int recNo, const TBatchSnapshot& upgrade) {
   const int32_t state = ShownState(upgrade);
   if (state == RowInteger(recNo, "LastState") && upgrade.Percent == RowInteger(recNo, "Progress")) return;

@@ -46,6 +46,10 @@ class TFirmwareDownloadForm : public TBaseForm {
   TDBGrid* Grid() const { return MGrid; }
   QTimer* Timer() const { return FTimer; }
 
+  // Close, and the window's close box: running upgrades go on; devices still waiting for their turn would
+  // never start, so the user is asked first.
+  void reject() override;
+
  private:
   // Where a row's upgrade is: its batch and the device's place in it.
   struct TRowSource {
@@ -62,6 +66,7 @@ class TFirmwareDownloadForm : public TBaseForm {
   void ClearRows(int sync);
   void DeleteRow(int recNo);
   void TimerTick();
+  bool HasWaiting() const;
 
   // Starts the job with the window's settings and follows it.
   void StartBatch(transfer::TBatchJob job);
