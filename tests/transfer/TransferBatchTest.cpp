@@ -172,32 +172,6 @@ TEST(TransferBatch, StopEndsTheBatchsRunningLinksAndLeavesOtherWorkersAlone) {
   ResDownloadManager().StopAll();
 }
 
-TEST(TransferBatch, AnUpgradeOfSeveralDevicesWithOneRefused) {
-  sim::TSimDeviceConfig good = testing::SimDevice("type=IPG-100 reboot-ms=50 busy-ms=0");
-  good.UpgradeVersion = "V3";
-  TTransferSim sim({good, testing::SimDevice("type=OTHER")});
-  auto package = std::make_shared<TFirmPackage>();
-  package->Data = testing::MakeZip({{"upgrade.ini", testing::UpgradeIni("IPG-100", "V3")}, {"fw.bin", "f"}});
-  package->MD5 = device::DigestOfText(package->Data);
-  TBatchJob job = Job(baUpgrade, sim);
-  job.ParamClient = sim.ParamClient();
-  job.Firmware = {package, "fw.zip", "IPG-100", "V3"};
-  for (int n = 1; n <= 2; ++n) job.Devices.push_back({0, sim.DeviceIP(n), sim.DeviceIP(n), {}});
-  TTransferBatch batch(std::move(job));
-  const std::vector<TLinkResult> results = RunToEnd(batch);
-
-  EXPECT_EQ(results.size(), 2u);
-  EXPECT_TRUE(batch.Failed());
-  const std::vector<TBatchSnapshot> rows = batch.Snapshot();
-  EXPECT_EQ(rows[0].State, bsDone);
-  EXPECT_EQ(rows[0].Percent, 100);
-  EXPECT_FALSE(rows[0].Results.at(0).Kind);
-  EXPECT_EQ(rows[1].State, bsError);
-  EXPECT_EQ(rows[1].Text, "Invalid device type!");
-  EXPECT_EQ(sim.Device(1).FirmwareVersion(), "V3");
-  EXPECT_EQ(FirmDownloadManager().Count(), 0u);
-}
-
 // An upgrade job of devices 1..count with a package for "IPG-100" version "V3".
 TBatchJob UpgradeJob(const TTransferSim& sim, int count) {
   auto package = std::make_shared<TFirmPackage>();
@@ -214,6 +188,23 @@ sim::TSimDeviceConfig Upgradable(const std::string& words = "reboot-ms=60 busy-m
   sim::TSimDeviceConfig device = testing::SimDevice("type=IPG-100 " + words);
   device.UpgradeVersion = "V3";
   return device;
+}
+
+TEST(TransferBatch, AnUpgradeOfSeveralDevicesWithOneRefused) {
+  TTransferSim sim({Upgradable("reboot-ms=50 busy-ms=0"), testing::SimDevice("type=OTHER")});
+  TTransferBatch batch(UpgradeJob(sim, 2));
+  const std::vector<TLinkResult> results = RunToEnd(batch);
+
+  EXPECT_EQ(results.size(), 2u);
+  EXPECT_TRUE(batch.Failed());
+  const std::vector<TBatchSnapshot> rows = batch.Snapshot();
+  EXPECT_EQ(rows[0].State, bsDone);
+  EXPECT_EQ(rows[0].Percent, 100);
+  EXPECT_FALSE(rows[0].Results.at(0).Kind);
+  EXPECT_EQ(rows[1].State, bsError);
+  EXPECT_EQ(rows[1].Text, "Invalid device type!");
+  EXPECT_EQ(sim.Device(1).FirmwareVersion(), "V3");
+  EXPECT_EQ(FirmDownloadManager().Count(), 0u);
 }
 
 TEST(TransferBatch, TheParallelLimitHoldsDevicesBackUntilOneEnds) {

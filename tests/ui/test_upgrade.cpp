@@ -97,6 +97,12 @@ class TestUpgrade : public QObject {
     });
     Click(form, "Btn_Add");
   }
+  // A window on the project whose clients talk to the simulated devices, as the Utility tab opens it.
+  static void Open(TFirmwareDownloadForm& form, const testing::TLoopbackSim& sim, TProject& project) {
+    form.SetTransferPort(sim.Port());
+    form.SetProject(&project);
+    form.show();
+  }
   static void WaitUntilShownEnded(TFirmwareDownloadForm& form) {
     QTRY_VERIFY_WITH_TIMEOUT(!form.Timer()->isActive(), 30000);
   }
@@ -121,9 +127,7 @@ class TestUpgrade : public QObject {
     std::unique_ptr<TProject> project = Project(3);
     test::TScriptedUser user;
     TFirmwareDownloadForm form;
-    form.SetTransferPort(sim.Port());
-    form.SetProject(project.get());
-    form.show();
+    Open(form, sim, *project);
     QVERIFY(form.DataSet().IsEmpty());
     // Progress is a bar drawn per row.
     QVERIFY(qobject_cast<TProgressDelegate*>(
@@ -166,8 +170,7 @@ class TestUpgrade : public QObject {
     std::unique_ptr<TProject> project = Project(3);
     test::TScriptedUser user;
     TFirmwareDownloadForm form;
-    form.SetTransferPort(sim.Port());
-    form.SetProject(project.get());
+    Open(form, sim, *project);
     form.findChild<QSpinBox*>("Spin_Parallel")->setValue(1);
     // After each of the window's ticks: how many rows show an upgrade under way, and whether any waits.
     int most = 0;
@@ -184,7 +187,6 @@ class TestUpgrade : public QObject {
       }
       most = std::max(most, running);
     });
-    form.show();
     Add(user, form, {1, 2, 3});
     // Devices still waiting would never start once the window is gone: the user is asked before it closes.
     user.Answers.push_back(TMsgButton::No);
@@ -206,9 +208,7 @@ class TestUpgrade : public QObject {
     std::unique_ptr<TProject> project = Project(1);
     test::TScriptedUser user;
     TFirmwareDownloadForm form;
-    form.SetTransferPort(sim.Port());
-    form.SetProject(project.get());
-    form.show();
+    Open(form, sim, *project);
     Add(user, form, {1}, LargePackage);
     QTRY_COMPARE_WITH_TIMEOUT(Cell(form.DataSet(), 0, "Brief"), QString("Downloading ..."), 10000);
     form.Grid()->setCurrentIndex(form.Grid()->model()->index(0, 0));
@@ -237,15 +237,13 @@ class TestUpgrade : public QObject {
     test::TScriptedUser user;
     {
       TFirmwareDownloadForm first;
-      first.SetTransferPort(sim.Port());
-      first.SetProject(project.get());
+      Open(first, sim, *project);
       Add(user, first, {1, 2});
       QCOMPARE(first.DataSet().RecordCount(), 1);  // node 2 is upgrading already
       QTRY_COMPARE_WITH_TIMEOUT(Cell(first.DataSet(), 0, "Brief"), QString("Wait reboot..."), 10000);
     }
     TFirmwareDownloadForm next;
-    next.SetTransferPort(sim.Port());
-    next.SetProject(project.get());
+    Open(next, sim, *project);
     QCOMPARE(next.DataSet().RecordCount(), 1);
     QCOMPARE(Cell(next.DataSet(), 0, "NodeID"), QString("1"));
     QCOMPARE(Cell(next.DataSet(), 0, "Name"), QString("Node1"));
