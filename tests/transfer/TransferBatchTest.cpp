@@ -297,6 +297,19 @@ TEST(TransferBatch, ReleasedUpgradesRunOnAndALaterBatchAdoptsThem) {
   FirmDownloadManager().StopAll();
 }
 
+TEST(TransferBatch, TheJobsPauseIsHeldBetweenTheSteps) {
+  TTransferSim sim(SimDevices({""}));
+  // Request, three blocks and the end: four pauses between five steps.
+  TBatchJob job = Job(baDownload, sim);
+  job.StepPauseMs = 150;
+  job.Devices.push_back(Device(sim, 1, {Table(rkRoom, 1001, TBytes(3000, 'p'))}));
+  const auto start = std::chrono::steady_clock::now();
+  TTransferBatch batch(std::move(job));
+  RunToEnd(batch);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms);
+  EXPECT_EQ(batch.Snapshot()[0].State, bsDone);
+}
+
 TEST(TransferBatch, ThePauseBetweenStepsIsAWholeNumberOfMillisecondsInRange) {
   const std::pair<const char*, std::optional<int>> cases[] = {
       {"5", 5},
