@@ -107,7 +107,8 @@ class TTransferBatch {
   // Stops one device as Stop does; an ended device keeps its result.
   void StopDevice(size_t device);
   // Lets go of the running workers instead of stopping them: they go on in the shared manager, where a later
-  // batch can adopt them (AdoptReleasedUpgrades). Devices still waiting for their turn end stopped.
+  // batch can adopt them (AdoptReleasedUpgrades). Devices still waiting for their turn end stopped. The
+  // batch's caller is done with it afterwards: it no longer knows how the released devices end.
   void Release();
   // The upgrades that batches let go of and that are still in the shared manager, running or ended, one
   // batch per package, each device as its worker stands: so a new window shows them again.
