@@ -10,11 +10,13 @@
 #include "CliContext.h"
 #include "CliProject.h"
 #include "common/ConvertError.h"
+#include "common/FileUtil.h"
 #include "lang/AppLanguageUnit.h"
 #include "project/IPNode.h"
 #include "project/ProjectData.h"
 #include "transfer/FirmDownloader.h"
 #include "transfer/ResTables.h"
+#include "transfer/RetryList.h"
 #include "transfer/TransferBatch.h"
 
 namespace kvz::cli {
@@ -136,13 +138,42 @@ std::shared_ptr<device::TFileTransceiver> OpenFileClient() {
   return client;
 }
 
-// A download or check of the tables `resource` to the IP nodes `nodes` of the project in `file`.
-int RunTables(TCliContext& context, TBatchAction action, const std::string& file, const std::string& resource,
-              const std::string& nodes) {
-  std::unique_ptr<TProject> project = LoadProjectFile(file);
+// The devices that an earlier run's JSON lines (kvz --json) show failed or unsynchronized.
+TRetryList ReadRetryFile(const std::string& file, TRetryKey key) {
+  std::optional<std::string> text = ReadFileBytes(file);
+  if (!text) throw TBadInput("--retry-failed: cannot read " + file);
+  TRetryList list = ReadRetryList(*text, key);
+  if (!list.Problem.empty())
+    throw TBadInput("--retry-failed: " + file + " line " + std::to_string(list.Line) + ": " + list.Problem);
+  return list;
+}
+
+// The options download and check share, and upgrade's.
+struct TTableOptions {
+  std::string File;
+  std::string Resource;
+  std::string Nodes = "all";
+  std::string RetryFile;
+  int Pause = kStepPauseMs;
+};
+
+// The devices of a download or check: the nodes of --nodes, or those --retry-failed names (maybe none).
+std::vector<TBatchDevice> TableDevices(const TProject& project, const TTableOptions& options) {
+  if (options.RetryFile.empty()) return PrepareDevices(project, options.Resource, options.Nodes);
+  std::string nodes;
+  for (int node : ReadRetryFile(options.RetryFile, rkNode).Nodes)
+    nodes += (nodes.empty() ? "" : ",") + std::to_string(node);
+  ResourceChain(options.Resource);  // a wrong resource is refused even when nothing is left to retry
+  return nodes.empty() ? std::vector<TBatchDevice>{} : PrepareDevices(project, options.Resource, nodes);
+}
+
+// A download or check of the tables of one resource to IP nodes of a project.
+int RunTables(TCliContext& context, TBatchAction action, const TTableOptions& options) {
+  std::unique_ptr<TProject> project = LoadProjectFile(options.File);
   TBatchJob job;
   job.Action = action;
-  job.Devices = PrepareDevices(*project, resource, nodes);
+  job.Devices = TableDevices(*project, options);
+  job.StepPauseMs = options.Pause;
   context.StartNetwork();
   job.FileClient = OpenFileClient();
   return RunBatch(context, std::move(job), kResPollInterval);
@@ -153,12 +184,15 @@ struct TUpgradeOptions {
   std::string IPs;
   std::string Project;
   std::string Nodes;
+  std::string RetryFile;
+  int Pause = kStepPauseMs;
+  size_t Parallel = 0;
 };
 
 // The devices to upgrade, each address once, in the order given.
 std::vector<TBatchDevice> UpgradeDevices(const TUpgradeOptions& options) {
-  if (options.IPs.empty() == options.Project.empty())
-    throw TBadInput("upgrade needs either --ip or --project");
+  const int sources = !options.IPs.empty() + !options.Project.empty() + !options.RetryFile.empty();
+  if (sources != 1) throw TBadInput("upgrade needs one of --ip, --project or --retry-failed");
   if (!options.Nodes.empty() && options.Project.empty()) throw TBadInput("--nodes needs --project");
   std::vector<TBatchDevice> devices;
   auto add = [&](const std::string& ip, const std::string& owner) {
@@ -168,6 +202,11 @@ std::vector<TBatchDevice> UpgradeDevices(const TUpgradeOptions& options) {
   };
   if (!options.IPs.empty()) {
     for (const std::string& ip : SplitList(options.IPs)) add(ip, "--ip");
+    return devices;
+  }
+  if (!options.RetryFile.empty()) {
+    for (const std::string& ip : ReadRetryFile(options.RetryFile, rkAddress).Addresses)
+      add(ip, options.RetryFile);
     return devices;
   }
   std::unique_ptr<TProject> project = LoadProjectFile(options.Project);
@@ -188,6 +227,8 @@ int Upgrade(TCliContext& context, const TUpgradeOptions& options) {
   job.Action = baUpgrade;
   job.Devices = UpgradeDevices(options);
   job.Firmware = {package, options.Package, check.DevType, check.Version};
+  job.StepPauseMs = options.Pause;
+  job.Parallel = options.Parallel;
   context.StartNetwork();
   job.FileClient = OpenFileClient();
   job.ParamClient = std::make_shared<device::TParamTransceiver>();
@@ -203,30 +244,53 @@ int FirmwareInfo(TCliContext& context, const std::string& file) {
   return ecSuccess;
 }
 
+const std::string kPauseHelp = "Pause between two steps of each device's transfer, in milliseconds (0 to " +
+                               std::to_string(kMaxStepPauseMs) + ")";
+const std::string kRetryHelp =
+    "Only the devices that FILE, the JSON lines (--json) of an earlier run, shows failed or unsynchronized";
+
+void AddPause(CLI::App& command, int& pause) {
+  command.add_option("--pause", pause, kPauseHelp)
+      ->type_name("MS")
+      ->check(CLI::Range(0, kMaxStepPauseMs))
+      ->capture_default_str();
+}
+
+// download and check: the same arguments.
+CLI::App* AddTableCommand(CLI::App& app, TCliContext& context, TBatchAction action, TTableOptions& options) {
+  const bool download = action == baDownload;
+  CLI::App* command =
+      context.AddCommand(app, download ? "download" : "check",
+                         download ? "Download a generated table to the devices"
+                                  : "Check by MD5 whether the devices hold the current table",
+                         [&context, action, &options] { return RunTables(context, action, options); });
+  command->add_option("FILE", options.File, "Project file (.pf)")->required();
+  command
+      ->add_option("RESOURCE", options.Resource,
+                   "room | gateway | dsnl | imnl | imglmap | vres | intercom | sip | all")
+      ->required();
+  CLI::Option* nodes = command->add_option("--nodes", options.Nodes, kNodesHelp)->capture_default_str();
+  command->add_option("--retry-failed", options.RetryFile, kRetryHelp)->type_name("FILE")->excludes(nodes);
+  AddPause(*command, options.Pause);
+  return command;
+}
+
 void AddTransferCommands(CLI::App& app, TCliContext& context) {
   // The options live as long as the program; the actions read them after parsing.
-  static std::string downloadFile, downloadResource, downloadNodes = "all";
-  static std::string checkFile, checkResource, checkNodes = "all";
+  static TTableOptions download, check;
   static TUpgradeOptions upgrade;
   static std::string infoFile;
-  const std::string resourceHelp = "room | gateway | dsnl | imnl | imglmap | vres | intercom | sip | all";
 
-  CLI::App* download = context.AddCommand(app, "download", "Download a generated table to the devices", [&] {
-    return RunTables(context, baDownload, downloadFile, downloadResource, downloadNodes);
-  });
-  download->add_option("FILE", downloadFile, "Project file (.pf)")->required();
-  download->add_option("RESOURCE", downloadResource, resourceHelp)->required();
-  download->add_option("--nodes", downloadNodes, kNodesHelp)->capture_default_str();
-
-  CLI::App* check =
-      context.AddCommand(app, "check", "Check by MD5 whether the devices hold the current table",
-                         [&] { return RunTables(context, baCheck, checkFile, checkResource, checkNodes); });
-  check->add_option("FILE", checkFile, "Project file (.pf)")->required();
-  check->add_option("RESOURCE", checkResource, resourceHelp)->required();
-  check->add_option("--nodes", checkNodes, kNodesHelp)->capture_default_str();
+  AddTableCommand(app, context, baDownload, download);
+  AddTableCommand(app, context, baCheck, check);
+  app.footer(
+      "download, check and upgrade also take --pause MS (the pause between two steps of a transfer, 0 to " +
+      std::to_string(kMaxStepPauseMs) +
+      ", default 5) and --retry-failed FILE (only the devices an earlier run's --json output shows failed or "
+      "unsynchronized); upgrade takes --parallel N (at most N devices at once). See kvz COMMAND --help.");
 
   CLI::App* upgradeCommand =
-      context.AddCommand(app, "upgrade", "Upgrade the firmware of devices, all at once",
+      context.AddCommand(app, "upgrade", "Upgrade the firmware of devices, all at once unless --parallel",
                          [&] { return Upgrade(context, upgrade); });
   upgradeCommand->add_option("PACKAGE", upgrade.Package, "Firmware package (.zip)")->required();
   upgradeCommand->add_option("--ip", upgrade.IPs, "Comma-separated device addresses")
@@ -234,6 +298,13 @@ void AddTransferCommands(CLI::App& app, TCliContext& context) {
   upgradeCommand->add_option("--project", upgrade.Project, "Project file whose IP nodes to upgrade")
       ->type_name("FILE");
   upgradeCommand->add_option("--nodes", upgrade.Nodes, kNodesHelp)->type_name("LIST");
+  upgradeCommand->add_option("--retry-failed", upgrade.RetryFile, kRetryHelp)->type_name("FILE");
+  upgradeCommand
+      ->add_option("--parallel", upgrade.Parallel,
+                   "At most N devices upgrading at once, the next starting when one ends (default: all)")
+      ->type_name("N")
+      ->check(CLI::Range(size_t{1}, size_t{100000}));
+  AddPause(*upgradeCommand, upgrade.Pause);
 
   CLI::App* info = context.AddCommand(app, "firmware-info", "Device type and version of a firmware package",
                                       [&] { return FirmwareInfo(context, infoFile); });

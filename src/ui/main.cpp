@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   // A program that cannot run where it was told to does not start on some other address.
   kvz::discovery::TSearchConfig search;
   if (!RunAction([&] { ApplyBindAddress(options.BindAddress, search); })) return 1;
+  // A pause the program cannot honour is refused, not quietly replaced.
+  if (!RunAction([&] { ApplyTransferPause(options.TransferPause); })) return 1;
 
   TDM_MainForm form;
   form.SetSearchConfig(search);

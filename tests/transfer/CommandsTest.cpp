@@ -126,6 +126,48 @@ TEST_F(TransferCommands, UpgradeAndFirmwareInfo) {
   EXPECT_EQ(sim.Device(1).FirmwareVersion(), "V3");
 }
 
+TEST_F(TransferCommands, RetryFailedStartsAgainOnlyTheDevicesAnEarlierRunLeftFailed) {
+  sim::TSimDeviceConfig good = SimDevice("type=IPG-100 reboot-ms=50 busy-ms=0");
+  good.UpgradeVersion = "V3";
+  TTransferSim sim({good, SimDevice("type=OTHER"), good}, 170, true);
+  std::unique_ptr<TProject> project = testing::SmallProject(sim, 2);
+  const std::string file = Save(*project);
+  const fs::path package = FFolder / "fw.zip";
+  std::ofstream(package, std::ios::binary)
+      << testing::MakeZip({{"upgrade.ini", testing::UpgradeIni("IPG-100", "V3")}, {"fw.bin", "f"}});
+  const std::string ips = sim.DeviceIP(1) + "," + sim.DeviceIP(2) + "," + sim.DeviceIP(3);
+
+  TRun first =
+      Kvz(Bind(sim) + "--json upgrade " + package.string() + " --ip " + ips + " --parallel 1 --pause 0");
+  EXPECT_EQ(first.ExitCode, 1) << first.Err;
+  ASSERT_EQ(first.Lines().size(), 3u);
+  std::ofstream(FFolder / "upgrade.jsonl") << first.Out;
+  const size_t seen = sim.Device(1).Received().size();
+  TRun retry = Kvz(Bind(sim) + "upgrade " + package.string() + " --retry-failed " +
+                   (FFolder / "upgrade.jsonl").string());
+  EXPECT_EQ(retry.ExitCode, 1) << retry.Err;
+  EXPECT_EQ(retry.Lines(), (std::vector<std::string>{sim.DeviceIP(2) + " error Invalid device type!"}));
+  EXPECT_EQ(sim.Device(1).Received().size(), seen);
+
+  // The unit that never got its monitor list does not hold the current one; only it is sent again.
+  TRun download = Kvz(Bind(sim) + "download " + file + " imnl --nodes 1");
+  EXPECT_EQ(download.ExitCode, 0) << download.Err;
+  TRun check = Kvz(Bind(sim) + "--json check " + file + " imnl --nodes 1,2");
+  EXPECT_EQ(check.ExitCode, 1) << check.Err;
+  std::ofstream(FFolder / "check.jsonl") << check.Out;
+  TRun again = Kvz(Bind(sim) + "download " + file + " imnl --pause 20 --retry-failed " +
+                   (FFolder / "check.jsonl").string());
+  EXPECT_EQ(again.ExitCode, 0) << again.Err;
+  EXPECT_EQ(again.Lines(), (std::vector<std::string>{"2 " + sim.DeviceIP(2) + " imnl done"}));
+  // Nothing failed: nothing to do.
+  std::ofstream(FFolder / "clean.jsonl") << R"({"node":1,"ip":"x","resource":"imnl","state":"done"})"
+                                         << "\n";
+  TRun nothing =
+      Kvz(Bind(sim) + "check " + file + " imnl --retry-failed " + (FFolder / "clean.jsonl").string());
+  EXPECT_EQ(nothing.ExitCode, 0) << nothing.Err;
+  EXPECT_EQ(nothing.Out, "");
+}
+
 TEST_F(TransferCommands, BadInputIsRefusedBeforeAnythingIsSent) {
   TTransferSim sim({SimDevice(), SimDevice(), SimDevice()}, 200, true);
   std::unique_ptr<TProject> project = testing::SmallProject(sim, 2);
@@ -138,6 +180,11 @@ TEST_F(TransferCommands, BadInputIsRefusedBeforeAnythingIsSent) {
   project->SaveToFile(brokenFile);
   const std::string notZip = (FFolder / "fw.zip").string();
   std::ofstream(notZip) << "not an archive";
+  const std::string plain = (FFolder / "plain.txt").string();
+  std::ofstream(plain) << "1 127.0.0.1 room error Request No Reply!\n";
+  const std::string package = (FFolder / "good.zip").string();
+  std::ofstream(package, std::ios::binary)
+      << testing::MakeZip({{"upgrade.ini", testing::UpgradeIni("IPG-100", "V3")}});
 
   const std::string cases[] = {
       "download " + file + " everything",
@@ -149,6 +196,14 @@ TEST_F(TransferCommands, BadInputIsRefusedBeforeAnythingIsSent) {
       "firmware-info " + notZip,
       "upgrade " + notZip + " --ip " + sim.DeviceIP(1),
       "upgrade " + notZip + " --ip 300.1.1.1",
+      "download " + file + " room --pause 1001",
+      "check " + file + " room --pause -1",
+      "upgrade " + package + " --ip " + sim.DeviceIP(1) + " --pause 5ms",
+      "upgrade " + package + " --ip " + sim.DeviceIP(1) + " --parallel 0",
+      "download " + file + " room --retry-failed " + plain,
+      "download " + file + " room --retry-failed " + (FFolder / "missing.jsonl").string(),
+      "download " + file + " room --retry-failed " + plain + " --nodes 1",
+      "upgrade " + package + " --ip " + sim.DeviceIP(1) + " --retry-failed " + plain,
   };
   for (const std::string& arguments : cases) {
     TRun run = Kvz(Bind(sim) + arguments);
@@ -156,6 +211,9 @@ TEST_F(TransferCommands, BadInputIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(run.Out, "") << arguments;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << arguments << ": " << run.Err;
   }
+  // A file that is not an earlier run's JSON lines is named with the line that is wrong.
+  EXPECT_EQ(Kvz("download " + file + " room --retry-failed " + plain).Err,
+            "kvz: --retry-failed: " + plain + " line 1: not a JSON object\n");
   for (int device = 1; device <= 3; ++device) EXPECT_TRUE(sim.Device(device).Received().empty());
 }
 

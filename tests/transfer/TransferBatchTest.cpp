@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "TransferFixture.h"
 #include "transfer/ResDownloader.h"
@@ -171,18 +172,27 @@ TEST(TransferBatch, StopEndsTheBatchsRunningLinksAndLeavesOtherWorkersAlone) {
   ResDownloadManager().StopAll();
 }
 
-TEST(TransferBatch, AnUpgradeOfSeveralDevicesWithOneRefused) {
-  sim::TSimDeviceConfig good = testing::SimDevice("type=IPG-100 reboot-ms=50 busy-ms=0");
-  good.UpgradeVersion = "V3";
-  TTransferSim sim({good, testing::SimDevice("type=OTHER")});
+// An upgrade job of devices 1..count with a package for "IPG-100" version "V3".
+TBatchJob UpgradeJob(const TTransferSim& sim, int count) {
   auto package = std::make_shared<TFirmPackage>();
   package->Data = testing::MakeZip({{"upgrade.ini", testing::UpgradeIni("IPG-100", "V3")}, {"fw.bin", "f"}});
   package->MD5 = device::DigestOfText(package->Data);
   TBatchJob job = Job(baUpgrade, sim);
   job.ParamClient = sim.ParamClient();
   job.Firmware = {package, "fw.zip", "IPG-100", "V3"};
-  for (int n = 1; n <= 2; ++n) job.Devices.push_back({0, sim.DeviceIP(n), sim.DeviceIP(n), {}});
-  TTransferBatch batch(std::move(job));
+  for (int n = 1; n <= count; ++n) job.Devices.push_back({0, sim.DeviceIP(n), sim.DeviceIP(n), {}});
+  return job;
+}
+
+sim::TSimDeviceConfig Upgradable(const std::string& words = "reboot-ms=60 busy-ms=0") {
+  sim::TSimDeviceConfig device = testing::SimDevice("type=IPG-100 " + words);
+  device.UpgradeVersion = "V3";
+  return device;
+}
+
+TEST(TransferBatch, AnUpgradeOfSeveralDevicesWithOneRefused) {
+  TTransferSim sim({Upgradable("reboot-ms=50 busy-ms=0"), testing::SimDevice("type=OTHER")});
+  TTransferBatch batch(UpgradeJob(sim, 2));
   const std::vector<TLinkResult> results = RunToEnd(batch);
 
   EXPECT_EQ(results.size(), 2u);
@@ -195,6 +205,124 @@ TEST(TransferBatch, AnUpgradeOfSeveralDevicesWithOneRefused) {
   EXPECT_EQ(rows[1].Text, "Invalid device type!");
   EXPECT_EQ(sim.Device(1).FirmwareVersion(), "V3");
   EXPECT_EQ(FirmDownloadManager().Count(), 0u);
+}
+
+TEST(TransferBatch, TheParallelLimitHoldsDevicesBackUntilOneEnds) {
+  TTransferSim sim({Upgradable(), Upgradable(), Upgradable(), Upgradable()});
+  for (size_t limit : {0u, 1u, 3u}) {
+    TBatchJob job = UpgradeJob(sim, 4);
+    job.Parallel = limit;
+    TTransferBatch batch(std::move(job));
+    size_t most = 0;
+    bool sawWaiting = false;
+    while (!batch.Ended()) {
+      size_t running = 0;
+      for (const TBatchSnapshot& row : batch.Snapshot()) {
+        running += row.State == bsRunning && !row.Waiting ? 1 : 0;
+        sawWaiting = sawWaiting || row.Waiting;
+        // A waiting device shows nothing of an upgrade yet.
+        if (row.Waiting) {
+          EXPECT_EQ(row.Step, -1);
+          EXPECT_EQ(row.Percent, 0);
+        }
+      }
+      most = std::max(most, running);
+      batch.Poll(5ms);
+    }
+    EXPECT_EQ(most, limit == 0 ? 4u : limit);
+    EXPECT_EQ(sawWaiting, limit != 0);
+    EXPECT_FALSE(batch.Failed()) << limit;
+  }
+}
+
+TEST(TransferBatch, StoppingOneDeviceLetsTheNextWaitingOneStart) {
+  TTransferSim sim({Upgradable("reboot-ms=2000"), Upgradable(), Upgradable()});
+  TBatchJob job = UpgradeJob(sim, 3);
+  job.Parallel = 1;
+  TTransferBatch batch(std::move(job));
+  ASSERT_TRUE(WaitFor([&] { return batch.Snapshot()[0].Step == fdsRebootWait; }));
+  batch.StopDevice(0);
+  std::vector<TBatchSnapshot> rows = batch.Snapshot();
+  EXPECT_EQ(rows[0].State, bsStopped);
+  EXPECT_FALSE(rows[1].Waiting);
+  EXPECT_TRUE(rows[2].Waiting);
+  RunToEnd(batch);
+  rows = batch.Snapshot();
+  EXPECT_EQ(rows[1].State, bsDone);
+  EXPECT_EQ(rows[2].State, bsDone);
+}
+
+TEST(TransferBatch, ReleasedUpgradesRunOnAndALaterBatchAdoptsThem) {
+  TTransferSim sim({Upgradable("reboot-ms=600 busy-ms=0"), Upgradable("reboot-ms=10 busy-ms=0"),
+                    Upgradable("reboot-ms=600 busy-ms=0")});
+  // An upgrade somebody else runs in the shared manager: it is not handed to the later batch.
+  TFirmDownloadThread& foreign = FirmDownloadManager().CreateNew();
+  {
+    TBatchJob job = UpgradeJob(sim, 3);
+    foreign.Downloader().SetFirmPackage(job.Firmware.Package, "fw.zip");
+    foreign.Downloader().FIP = sim.DeviceIP(3);
+    foreign.Downloader().FRefID = "foreign";
+    foreign.Downloader().FTransceiver = job.FileClient;
+    foreign.Downloader().FParamTransceiver = job.ParamClient;
+    foreign.Downloader().FDevType = "IPG-100";
+    foreign.Downloader().FFirmversion = "V3";
+    foreign.Start();
+    job.Devices.pop_back();
+    TTransferBatch batch(std::move(job));
+    ASSERT_TRUE(WaitFor([&] { return batch.Snapshot()[0].Step >= fdsRebootWait; }));
+    batch.Release();
+  }
+  // The window is gone; its upgrades go on, and the quick one ends unseen.
+  EXPECT_TRUE(WaitFor([&] { return sim.Device(2).FirmwareVersion() == "V3"; }));
+  ASSERT_EQ(FirmDownloadManager().Count(), 3u);
+
+  std::vector<std::unique_ptr<TTransferBatch>> adopted = TTransferBatch::AdoptReleasedUpgrades();
+  ASSERT_EQ(adopted.size(), 1u);
+  TTransferBatch& batch = *adopted[0];
+  EXPECT_EQ(batch.Job().Firmware.Version, "V3");
+  std::vector<TBatchSnapshot> rows = batch.Snapshot();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].RefID, sim.DeviceIP(1));
+  EXPECT_EQ(rows[0].State, bsRunning);
+  EXPECT_GT(rows[0].Percent, 50);  // its progress, not a fresh start
+  RunToEnd(batch);
+  rows = batch.Snapshot();
+  EXPECT_EQ(rows[0].State, bsDone);
+  EXPECT_EQ(rows[1].State, bsDone);
+  EXPECT_TRUE(TTransferBatch::AdoptReleasedUpgrades().empty());  // taken once
+
+  ASSERT_EQ(FirmDownloadManager().Count(), 1u);
+  EXPECT_EQ(&FirmDownloadManager()[0], &foreign);
+  EXPECT_TRUE(WaitFor([&] { return !foreign.IsRunning(); }));
+  FirmDownloadManager().StopAll();
+}
+
+TEST(TransferBatch, TheJobsPauseIsHeldBetweenTheSteps) {
+  TTransferSim sim(SimDevices({""}));
+  // Request, three blocks and the end: four pauses between five steps.
+  TBatchJob job = Job(baDownload, sim);
+  job.StepPauseMs = 150;
+  job.Devices.push_back(Device(sim, 1, {Table(rkRoom, 1001, TBytes(3000, 'p'))}));
+  const auto start = std::chrono::steady_clock::now();
+  TTransferBatch batch(std::move(job));
+  RunToEnd(batch);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms);
+  EXPECT_EQ(batch.Snapshot()[0].State, bsDone);
+}
+
+TEST(TransferBatch, ThePauseBetweenStepsIsAWholeNumberOfMillisecondsInRange) {
+  const std::pair<const char*, std::optional<int>> cases[] = {
+      {"5", 5},
+      {"0", 0},
+      {"1000", 1000},
+      {"1001", std::nullopt},
+      {"-1", std::nullopt},
+      {"", std::nullopt},
+      {"5ms", std::nullopt},
+      {" 5", std::nullopt},
+      {"99999999999", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ParseStepPause(text), expected) << text;
 }
 
 }  // namespace

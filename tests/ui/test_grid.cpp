@@ -10,6 +10,7 @@
 
 #include "UiTestSupport.h"
 #include "grid/DBGrid.h"
+#include "grid/ProgressDelegate.h"
 
 using namespace kvz;
 using namespace kvz::ui;
@@ -22,6 +23,17 @@ TMyField Field(std::string name, TFieldKind kind, int size = 0) {
   field.Kind = kind;
   field.Size = size;
   return field;
+}
+
+// The share of the rectangle's pixels that have the colour's hue and are clearly coloured.
+double HueShare(const QImage& image, const QRect& rect, const QColor& color) {
+  int matching = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      matching += pixel.hsvSaturation() > 80 && std::abs(pixel.hsvHue() - color.hsvHue()) < 20 ? 1 : 0;
+    }
+  return static_cast<double>(matching) / (rect.width() * rect.height());
 }
 
 }  // namespace
@@ -214,6 +226,28 @@ class GridTest : public QObject {
     QTRY_COMPARE(presses.size(), size_t{1});
     QCOMPARE(presses.front(), std::make_pair(1, 1));
     QCOMPARE(Set.State(), TDataSetState::dsBrowse);  // closing the editor wrote nothing
+  }
+
+  // The bar fills as far as the value (held to 0..100), in green unless a mark colours it.
+  void aProgressColumnDrawsABarPerRow() {
+    const int column = Grid->Model().ColumnOf("NodeID");
+    Grid->setItemDelegateForColumn(column, new TProgressDelegate(Grid.get()));
+    Grid->setColumnWidth(column, 200);
+    Grid->Model().Column("NodeID").Mark = [](int recNo) -> std::optional<TCellMark> {
+      if (recNo != 1) return std::nullopt;
+      return TCellMark{Qt::red, {}, {}};
+    };
+    Set.SetRecordValue(1, Set.FieldIndex("NodeID"), int32_t{40});
+    const QImage image = Grid->viewport()->grab().toImage();
+    const QRect full = Grid->visualRect(Grid->model()->index(0, column));  // 12345, drawn as 100
+    const QRect part = Grid->visualRect(Grid->model()->index(1, column));
+    const QColor green = TProgressDelegate::NormalColor();
+    QVERIFY(HueShare(image, full, green) > 0.6);
+    QCOMPARE(HueShare(image, part, green), 0.0);
+    const QRect leftHalf = part.adjusted(0, 0, -part.width() / 2, 0);
+    const QRect rightHalf = part.adjusted(part.width() / 2, 0, 0, 0);
+    QVERIFY(HueShare(image, leftHalf, Qt::red) > 0.5);
+    QVERIFY(HueShare(image, rightHalf, Qt::red) < 0.1);
   }
 
   void cleanup() {

@@ -24,6 +24,8 @@ inline constexpr TSettingKey kLanguageSetting{"Language", ""};
 inline constexpr TSettingKey kCodePageSetting{"CodePage", kDefaultCodePage};
 // The one local IPv4 address the desktop program's engines and discovery use; empty means every address.
 inline constexpr TSettingKey kBindAddressSetting{"BindAddress", ""};
+// The transfer workers' pause between two steps, in milliseconds (0 to 1000).
+inline constexpr TSettingKey kTransferPauseSetting{"TransferPause", "5"};
 
 // <folder>/<base name>.ini
 std::filesystem::path SettingsFilePath(const std::filesystem::path& folder, std::string_view baseName);

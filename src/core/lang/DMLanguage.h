@@ -123,6 +123,11 @@
   TEXT(DM_ERR_Upgrade_FirmTooLarge, "Firmware package too large (over 64 MiB)!")                     \
   TEXT(DM_ERR_Upgrade_BusyTooLong, "Upgrade Fail, device busy too long!")                            \
   TEXT(DM_ERR_WorkerStart, "Cannot start a worker thread:")                                          \
+  TEXT(DM_ERR_TransferPause, "TransferPause must be a whole number of milliseconds from 0 to 1000:") \
+  TEXT(DM_LABEL_Parallel, "Devices at once (0 = all)")                                               \
+  TEXT(DM_Btn_RetryFailed, "Retry Failed")                                                           \
+  TEXT(DM_TIP_WaitTurn, "Waiting for its turn...")                                                   \
+  TEXT(DM_TIP_QueryCloseWaiting, "Devices waiting for their turn will not be upgraded. Close?")      \
   TEXT(DM_ERR_ResDown_ReqSend, "Request Send Fail!")                                                 \
   TEXT(DM_ERR_ResDown_ReqNoReply, "Request No Reply!")                                               \
   TEXT(DM_ERR_ResDown_ReqFail, "Request Refuse,Code:%d!")                                            \

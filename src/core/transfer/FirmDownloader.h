@@ -109,6 +109,8 @@ class TFirmDownloader : protected TBlockTransfer {
   // The one step of the current state; gives the pause the step asks for before the next one (ms).
   int DownloadProcess();
   void CancelDownload() { Cancel(); }
+  const std::shared_ptr<const TFirmPackage>& Package() const { return FFirmStream; }
+  const std::filesystem::path& FirmFile() const { return FFirmFile; }
 
   TFirmDownloaderState State() const { return FState.load(std::memory_order_acquire); }
   bool Finished() const { return State() == fdsDone; }

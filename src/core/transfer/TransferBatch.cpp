@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <type_traits>
 
 #include "common/MyUtilityUnit.h"
 #include "transfer/ResDownloader.h"
@@ -44,7 +45,11 @@ class TBatchWorkers {
   virtual TLinkResult Outcome(const TWorkerThread& thread) const = 0;
   // How far a worker's link is.
   virtual int Percent(const TWorkerThread& thread) const = 0;
+  // The worker's own state, for a window's step text.
+  virtual int Step(const TWorkerThread& thread) const = 0;
   virtual void Remove(const TWorkerThread& thread) = 0;
+  // Leaves the worker running in the shared manager for a later batch.
+  virtual void Release(const TWorkerThread& thread) = 0;
   // Asks all of them to stop before waiting for any, then removes them.
   virtual void Stop(const std::vector<const TWorkerThread*>& threads) = 0;
 };
@@ -57,13 +62,15 @@ class TManagedWorkers : public TBatchWorkers {
   TManagedWorkers(TWorkerList<Thread>& manager, const TBatchJob& job) : FJob(job), FManager(manager) {}
 
   TWorkerThread& Prepare(const TBatchDevice& device, size_t link) override {
-    Thread& thread = FManager.CreateNew();
+    Thread& thread = NewThread();
     Fill(thread, device, link);
     return thread;
   }
   TLinkResult Outcome(const TWorkerThread& thread) const override { return OutcomeOf(Of(thread)); }
   int Percent(const TWorkerThread& thread) const override { return PercentOf(Of(thread)); }
+  int Step(const TWorkerThread& thread) const override { return StepOf(Of(thread)); }
   void Remove(const TWorkerThread& thread) override { FManager.Remove(Of(thread)); }
+  void Release(const TWorkerThread& thread) override { FManager.Release(Of(thread)); }
   void Stop(const std::vector<const TWorkerThread*>& threads) override {
     std::vector<const Thread*> ours;
     for (const TWorkerThread* thread : threads) ours.push_back(&Of(*thread));
@@ -74,10 +81,17 @@ class TManagedWorkers : public TBatchWorkers {
   virtual void Fill(Thread& thread, const TBatchDevice& device, size_t link) const = 0;
   virtual TLinkResult OutcomeOf(const Thread& thread) const = 0;
   virtual int PercentOf(const Thread& thread) const = 0;
+  virtual int StepOf(const Thread& thread) const = 0;
 
   const TBatchJob& FJob;
 
  private:
+  Thread& NewThread() {
+    if constexpr (std::is_same_v<Thread, TFirmDownloadThread>)
+      return FManager.CreateNew(TFirmTimings{}, FJob.StepPauseMs);
+    else
+      return FManager.CreateNew(FJob.StepPauseMs);
+  }
   static const Thread& Of(const TWorkerThread& thread) { return static_cast<const Thread&>(thread); }
 
   TWorkerList<Thread>& FManager;
@@ -109,6 +123,7 @@ class TDownloadWorkers final : public TManagedWorkers<TResDownloadThread> {
   int PercentOf(const TResDownloadThread& thread) const override {
     return thread.Downloader().TransPercent();
   }
+  int StepOf(const TResDownloadThread& thread) const override { return thread.Downloader().State(); }
 };
 
 std::string DeviceTime(const TDateTime& time) {
@@ -137,6 +152,7 @@ class TCheckWorkers final : public TManagedWorkers<TResCheckThread> {
   }
   // One query: nothing to show until it has ended.
   int PercentOf(const TResCheckThread& thread) const override { return thread.IsRunning() ? 0 : 100; }
+  int StepOf(const TResCheckThread& thread) const override { return thread.Checker().State(); }
 };
 
 class TUpgradeWorkers final : public TManagedWorkers<TFirmDownloadThread> {
@@ -160,6 +176,7 @@ class TUpgradeWorkers final : public TManagedWorkers<TFirmDownloadThread> {
   int PercentOf(const TFirmDownloadThread& thread) const override {
     return thread.Downloader().TransPercent();
   }
+  int StepOf(const TFirmDownloadThread& thread) const override { return thread.Downloader().State(); }
 };
 
 std::unique_ptr<TBatchWorkers> MakeWorkers(const TBatchJob& job) {
@@ -202,21 +219,49 @@ TTransferBatch::TTransferBatch(TBatchJob job)
     FRuns[i].Links = FJob.Action == baUpgrade ? 1 : FJob.Devices[i].Tables.size();
     FRuns[i].Ended = FRuns[i].Links == 0;
   }
-  // Every worker is prepared before the first one starts, as the windows do.
-  for (size_t i = 0; i < FRuns.size(); ++i)
-    if (!FRuns[i].Ended) FRuns[i].Current = &PrepareLink(i);
-  for (TRun& run : FRuns)
-    if (run.Current != nullptr) run.Current->Start();
+  StartWaiting();
+}
+
+TTransferBatch::TTransferBatch(TBatchJob job, const std::vector<TWorkerThread*>& adopted)
+    : FJob(std::move(job)), FWorkers(MakeWorkers(FJob)), FLinkEnded(std::make_shared<TLinkEnded>()) {
+  FRuns.resize(adopted.size());
+  for (size_t i = 0; i < FRuns.size(); ++i) {
+    FRuns[i].Current = adopted[i];
+    FRuns[i].Links = 1;
+    FRuns[i].Started = true;
+    Watch(*adopted[i]);
+  }
 }
 
 TTransferBatch::~TTransferBatch() {
   Stop();
 }
 
+void TTransferBatch::Watch(TWorkerThread& thread) {
+  thread.SetOnEnded([ended = FLinkEnded] { ended->Notify(); });
+}
+
 TWorkerThread& TTransferBatch::PrepareLink(size_t device) {
   TWorkerThread& thread = FWorkers->Prepare(FJob.Devices[device], FRuns[device].Link);
-  thread.FOnEnded = [ended = FLinkEnded] { ended->Notify(); };
+  Watch(thread);
   return thread;
+}
+
+void TTransferBatch::StartWaiting() {
+  size_t running =
+      std::count_if(FRuns.begin(), FRuns.end(), [](const TRun& run) { return run.Started && !run.Ended; });
+  std::vector<TRun*> starting;
+  for (size_t i = 0; i < FRuns.size(); ++i) {
+    TRun& run = FRuns[i];
+    if (run.Started || run.Ended) continue;
+    if (FJob.Parallel != 0 && running == FJob.Parallel) break;
+    run.Current = &PrepareLink(i);
+    run.Started = true;
+    starting.push_back(&run);
+    ++running;
+  }
+  // Every worker is prepared before the first one starts, as the windows do.
+  for (TRun* run : starting) run->Current->Start();
 }
 
 std::optional<TResKind> TTransferBatch::KindOf(size_t device) const {
@@ -243,25 +288,37 @@ std::vector<TLinkResult> TTransferBatch::Poll(std::chrono::milliseconds wait) {
   std::vector<TLinkResult> ended;
   for (size_t i = 0; i < FRuns.size(); ++i) {
     TRun& run = FRuns[i];
-    if (run.Ended || run.Current->IsRunning()) continue;
+    if (!run.Started || run.Ended || run.Current->IsRunning()) continue;
     ended.push_back(EndLink(i));
     if (run.Ended) continue;
     run.Current = &PrepareLink(i);
     run.Current->Start();
   }
+  StartWaiting();
   return ended;
 }
 
 void TTransferBatch::Stop() {
+  std::vector<size_t> all(FRuns.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  StopDevices(all);
+}
+
+void TTransferBatch::StopDevice(size_t device) {
+  StopDevices({device});
+  StartWaiting();
+}
+
+void TTransferBatch::StopDevices(const std::vector<size_t>& devices) {
   std::vector<const TWorkerThread*> running;
-  for (size_t i = 0; i < FRuns.size(); ++i) {
+  for (size_t i : devices) {
     TRun& run = FRuns[i];
     if (run.Ended) continue;
-    if (!run.Current->IsRunning()) {
+    if (run.Started && !run.Current->IsRunning()) {
       // Ended by itself: it keeps its own result, and the rest of the chain is not started.
       EndLink(i);
       if (run.Ended) continue;
-    } else {
+    } else if (run.Started) {
       run.LastPercent = Percent(run);
       running.push_back(run.Current);
       run.Current = nullptr;
@@ -270,6 +327,41 @@ void TTransferBatch::Stop() {
     run.Ended = true;
   }
   if (!running.empty()) FWorkers->Stop(running);
+}
+
+void TTransferBatch::Release() {
+  for (TRun& run : FRuns) {
+    if (!run.Started || run.Ended) continue;
+    FWorkers->Release(*run.Current);
+    run.Current = nullptr;
+    run.Ended = true;
+  }
+  // What never started is not handed on: it ends stopped.
+  Stop();
+}
+
+std::vector<std::unique_ptr<TTransferBatch>> TTransferBatch::AdoptReleasedUpgrades() {
+  std::vector<std::unique_ptr<TTransferBatch>> batches;
+  std::vector<TFirmDownloadThread*> threads = FirmDownloadManager().TakeReleased();
+  while (!threads.empty()) {
+    // The upgrades of one package form one batch, so a retry sends them the same package.
+    const TFirmDownloader& first = threads.front()->Downloader();
+    TBatchJob job;
+    job.Action = baUpgrade;
+    job.Firmware = {first.Package(), first.FirmFile().string(), first.FDevType, first.FFirmversion};
+    job.FileClient = first.FTransceiver;
+    job.ParamClient = first.FParamTransceiver;
+    std::vector<TWorkerThread*> adopted;
+    std::erase_if(threads, [&](TFirmDownloadThread* thread) {
+      const TFirmDownloader& downloader = thread->Downloader();
+      if (downloader.Package() != job.Firmware.Package) return false;
+      job.Devices.push_back({0, downloader.FRefID, downloader.FIP, {}});
+      adopted.push_back(thread);
+      return true;
+    });
+    batches.push_back(std::unique_ptr<TTransferBatch>(new TTransferBatch(std::move(job), adopted)));
+  }
+  return batches;
 }
 
 int TTransferBatch::Percent(const TRun& run) const {
@@ -285,6 +377,8 @@ std::vector<TBatchSnapshot> TTransferBatch::Snapshot() const {
     const TRun& run = FRuns[i];
     const TBatchDevice& device = FJob.Devices[i];
     TBatchSnapshot snapshot{device.NodeID, device.RefID, device.IP, bsRunning, Percent(run), "", run.Results};
+    snapshot.Waiting = !run.Started && !run.Ended;
+    if (run.Current != nullptr) snapshot.Step = FWorkers->Step(*run.Current);
     if (run.Ended) {
       auto worst = std::max_element(run.Results.begin(), run.Results.end(), [](const auto& a, const auto& b) {
         return Severity(a.State) < Severity(b.State);

@@ -47,6 +47,9 @@ struct TBatchJob {
   TBatchFirmware Firmware;  // an upgrade's
   std::shared_ptr<device::TFileTransceiver> FileClient;
   std::shared_ptr<device::TParamTransceiver> ParamClient;  // an upgrade's
+  int StepPauseMs = kStepPauseMs;                          // the workers' pause between two steps
+  // At most this many devices at once, the next starting when one ends, in the job's order; 0 = all.
+  size_t Parallel = 0;
 };
 
 enum TBatchState : uint8_t {
@@ -78,6 +81,8 @@ struct TBatchSnapshot {
   int Percent = 0;                // of the whole chain
   std::string Text;               // the text of that result
   std::vector<TLinkResult> Results;
+  bool Waiting = false;  // held back by the job's parallel limit, nothing sent yet
+  int Step = -1;         // the running link's worker state (an upgrade's TFirmDownloaderState); -1 when none
 };
 
 class TTransferBatch {
@@ -99,6 +104,15 @@ class TTransferBatch {
   bool Failed() const;
   // Asks every running worker of the batch to stop before waiting for any; their devices end stopped.
   void Stop();
+  // Stops one device as Stop does; an ended device keeps its result.
+  void StopDevice(size_t device);
+  // Lets go of the running workers instead of stopping them: they go on in the shared manager, where a later
+  // batch can adopt them (AdoptReleasedUpgrades). Devices still waiting for their turn end stopped. The
+  // batch's caller is done with it afterwards: it no longer knows how the released devices end.
+  void Release();
+  // The upgrades that batches let go of and that are still in the shared manager, running or ended, one
+  // batch per package, each device as its worker stands: so a new window shows them again.
+  static std::vector<std::unique_ptr<TTransferBatch>> AdoptReleasedUpgrades();
 
   const TBatchJob& Job() const { return FJob; }
 
@@ -108,12 +122,19 @@ class TTransferBatch {
     TWorkerThread* Current = nullptr;  // the worker of the running link
     size_t Link = 0;
     size_t Links = 0;
+    bool Started = false;
     bool Ended = false;
     int LastPercent = 0;  // of the chain, when its last link ended
     std::vector<TLinkResult> Results;
   };
+  // Takes over workers that another batch let go of, one per device of the job.
+  TTransferBatch(TBatchJob job, const std::vector<TWorkerThread*>& adopted);
+  void Watch(TWorkerThread& thread);
   TWorkerThread& PrepareLink(size_t device);
+  // Starts waiting devices, in order, while the parallel limit allows.
+  void StartWaiting();
   TLinkResult EndLink(size_t device);
+  void StopDevices(const std::vector<size_t>& devices);
   int Percent(const TRun& run) const;
   std::optional<TResKind> KindOf(size_t device) const;
 

@@ -1,11 +1,25 @@
 #include "WorkerThread.h"
 
+#include <charconv>
 #include <system_error>
 
 #include "common/MyUtilityUnit.h"
 #include "lang/AppLanguageUnit.h"
 
 namespace kvz::transfer {
+
+std::optional<int> ParseStepPause(std::string_view text) {
+  int ms = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (error != std::errc() || end != text.data() + text.size() || ms < 0 || ms > kMaxStepPauseMs)
+    return std::nullopt;
+  return ms;
+}
+
+void TWorkerThread::SetOnEnded(std::function<void()> onEnded) {
+  std::lock_guard guard(FPauseLock);
+  FOnEnded = std::move(onEnded);
+}
 
 void TWorkerThread::Start() {
   if (FThread.joinable()) return;
@@ -30,12 +44,14 @@ void TWorkerThread::Execute() {
 }
 
 void TWorkerThread::MarkEnded() {
+  std::function<void()> onEnded;
   {
     std::lock_guard guard(FPauseLock);
     FIsRunning.store(false, std::memory_order_release);
+    onEnded = FOnEnded;
   }
   FPauseWake.notify_all();
-  if (FOnEnded) FOnEnded();
+  if (onEnded) onEnded();
 }
 
 void TWorkerThread::Stop(int waitMs) {

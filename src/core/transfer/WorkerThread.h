@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,8 +21,13 @@
 
 namespace kvz::transfer {
 
-inline constexpr int kStepPauseMs = 5;    // between two steps of a worker
-inline constexpr int kStopWaitMs = 5000;  // how long Stop waits for the loop to end
+inline constexpr int kStepPauseMs = 5;        // between two steps of a worker, unless set otherwise
+inline constexpr int kMaxStepPauseMs = 1000;  // a longer pause would make a table take minutes per device
+inline constexpr int kStopWaitMs = 5000;      // how long Stop waits for the loop to end
+
+// The pause between steps as the settings file or a command line gives it: a whole number of milliseconds
+// from 0 to kMaxStepPauseMs, or nothing for any other text.
+std::optional<int> ParseStepPause(std::string_view text);
 
 class TWorkerThread {
  public:
@@ -44,8 +51,9 @@ class TWorkerThread {
   void FinishStop(uint32_t deadline);
   // True from Start until the loop has ended.
   bool IsRunning() const { return FIsRunning.load(std::memory_order_acquire); }
-  // Called on the worker thread once its loop has ended (set before Start).
-  std::function<void()> FOnEnded;
+  // Called on the worker thread once its loop has ended; may be set again while the loop runs (a batch
+  // that takes over a running worker).
+  void SetOnEnded(std::function<void()> onEnded);
   TClock& Clock() const { return FClock; }
 
  protected:
@@ -78,6 +86,7 @@ class TWorkerThread {
   std::atomic<bool> FTerminated{false};
   std::mutex FPauseLock;
   std::condition_variable FPauseWake;
+  std::function<void()> FOnEnded;  // under FPauseLock
 };
 
 // The owning, ordered list of the threads of one batch. A thread taken out of the list while its loop still
@@ -125,6 +134,7 @@ class TWorkerList {
       Retire(std::move(FList.back()));
       FList.pop_back();
     }
+    FReleased.clear();
     ReapRetired();
   }
   // Stops one thread and removes it.
@@ -135,8 +145,22 @@ class TWorkerList {
     Take(found);
     ReapRetired();
   }
+  // Marks a thread whose batch lets go of it: it runs on and stays listed until a later batch takes it.
+  void Release(const Thread& thread) {
+    if (Find(thread) != FList.end()) FReleased.push_back(&thread);
+  }
+  // The released threads still listed, running or ended, in list order; they are no longer marked.
+  std::vector<Thread*> TakeReleased() {
+    std::vector<Thread*> taken;
+    for (auto& thread : FList)
+      if (std::find(FReleased.begin(), FReleased.end(), thread.get()) != FReleased.end())
+        taken.push_back(thread.get());
+    FReleased.clear();
+    return taken;
+  }
   // Removes the threads whose loop has ended; the running ones stay.
   void RemoveEnded() {
+    std::erase_if(FReleased, [](const Thread* thread) { return !thread->IsRunning(); });
     std::erase_if(FList, [](const auto& thread) { return !thread->IsRunning(); });
   }
 
@@ -160,6 +184,7 @@ class TWorkerList {
   }
   // Takes the thread out of the list; a running one is kept aside until it ends.
   void Take(typename std::vector<std::unique_ptr<Thread>>::iterator found) {
+    std::erase(FReleased, found->get());
     Retire(std::move(*found));
     FList.erase(found);
   }
@@ -172,6 +197,7 @@ class TWorkerList {
 
   std::vector<std::unique_ptr<Thread>> FList;
   std::vector<std::unique_ptr<Thread>> FRetired;
+  std::vector<const Thread*> FReleased;  // let go of by their batch, not yet taken by another
 };
 
 }  // namespace kvz::transfer

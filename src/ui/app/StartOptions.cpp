@@ -8,8 +8,13 @@
 #include "app/UiText.h"
 #include "common/MyUtilityUnit.h"
 #include "net/UDPCmdTransfer.h"
+#include "transfer/WorkerThread.h"
 
 namespace kvz::ui {
+
+namespace {
+int gTransferPauseMs = transfer::kStepPauseMs;
+}  // namespace
 
 TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings& settings) {
   QCommandLineParser parser;
@@ -30,6 +35,7 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   options.ScreenshotTab = parser.value(screenshotTab);
   options.BindAddress =
       parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
+  options.TransferPause = settings.Get(kTransferPauseSetting);
   return options;
 }
 
@@ -41,6 +47,16 @@ void ApplyBindAddress(const std::string& address, discovery::TSearchConfig& sear
     ShowError(Tx("DM_ERR_BindAddress") + " " + QString::fromStdString(address));
   net::TransferManager().SetBindAddress(*parsed);
   search.BindAddress = *parsed;
+}
+
+void ApplyTransferPause(const std::string& text) {
+  const std::optional<int> pause = transfer::ParseStepPause(text);
+  if (!pause) ShowError(Tx("DM_ERR_TransferPause") + " " + QString::fromStdString(text));
+  gTransferPauseMs = *pause;
+}
+
+int TransferPauseMs() {
+  return gTransferPauseMs;
 }
 
 }  // namespace kvz::ui

@@ -8,7 +8,8 @@
 // program can share the machine with simulated devices; BindAddress=ADDR in the settings file does the
 // same, and the command line wins. The hidden option --screenshot FILE saves a picture of the main window
 // once it is shown and ends the program, and --screenshot-tab NAME opens the project page on that tab
-// (both used for the documentation).
+// (both used for the documentation). TransferPause=MS in the settings file sets the pause of the transfer
+// workers between two steps (5 ms unless set).
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,7 @@ struct TStartOptions {
   QString ScreenshotFile;   // empty = run normally
   QString ScreenshotTab;    // object name of the project page's tab to show; empty = the default
   std::string BindAddress;  // empty = every local address
+  std::string TransferPause;
 };
 
 // Reads the arguments (the program's name first) and the settings. --help prints the options and ends the
@@ -34,5 +36,11 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
 // Puts the bind address into force: transfer engines made from now on bind it and `search` carries it. An
 // address that is not a local IPv4 address changes neither and ends the action with an error naming it.
 void ApplyBindAddress(const std::string& address, discovery::TSearchConfig& search);
+
+// Puts the transfer pause into force for the batches the windows start from now on. A text that is not a
+// whole number of milliseconds in range ends the action with an error naming it; nothing changes then.
+void ApplyTransferPause(const std::string& text);
+// The pause the windows give their batches.
+int TransferPauseMs();
 
 }  // namespace kvz::ui

@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,23 +12,13 @@
 #include "app/UiText.h"
 #include "app/WidgetParts.h"
 #include "common/ObjectID.h"
+#include "grid/ProgressDelegate.h"
 
 namespace kvz::ui {
 
 namespace {
 
 constexpr int kCheckTickMs = 100;
-
-QIcon StateIcon(const QColor& color) {
-  QPixmap pixmap(12, 12);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(color);
-  painter.setPen(color.darker());
-  painter.drawEllipse(1, 1, 10, 10);
-  return QIcon(pixmap);
-}
 
 // Fills the rows while the record set's handlers stand aside.
 class TInternalEdit {
@@ -146,7 +134,7 @@ void TIPNodeGridFrame::QueryLeave() {
   if (MQuery.Editing()) MQuery.Post();
 }
 
-std::vector<TGridChoice> TIPNodeGridFrame::NodeTypeChoices() const {
+std::vector<TGridChoice> TIPNodeGridFrame::NodeTypeChoices() {
   return {{int32_t{ipntNone}, Tx("DM_LABEL_None")}, {int32_t{ipntGL}, Tx("DM_LABEL_GardUnit")},
           {int32_t{ipntCS}, Tx("DM_LABEL_CS")},     {int32_t{ipntDSandIM}, Tx("DM_LABEL_DSIM")},
           {int32_t{ipntDS}, Tx("DM_LABEL_DS")},     {int32_t{IpntIM}, Tx("DM_LABEL_IM")}};
@@ -164,7 +152,7 @@ std::vector<TGridChoice> TIPNodeGridFrame::StateChoices() const {
           {int32_t{rsUpdate}, "Update", StateIcon(QColor(255, 165, 0))}};
 }
 
-std::vector<TGridChoice> TIPNodeGridFrame::ViewChoices() const {
+std::vector<TGridChoice> TIPNodeGridFrame::ViewChoices() {
   std::vector<TGridChoice> choices;
   for (const TViewChoice& view : GetViewChoiceList(ViewLibrary(), {"IPG", "GL"}))
     choices.emplace_back(view.Value, QString::fromStdString(view.Caption));

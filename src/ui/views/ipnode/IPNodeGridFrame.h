@@ -50,6 +50,10 @@ class TIPNodeGridFrame : public TBaseContentFrame {
   TMyADODataSet& DataSet() { return MQuery; }
   TDBGrid* Grid() const { return MGrid; }
 
+  // The node types and the IP node views by name, as every grid of IP nodes shows them.
+  static std::vector<TGridChoice> NodeTypeChoices();
+  static std::vector<TGridChoice> ViewChoices();
+
  protected:
   TIPNodeGridFrame(TIPNodeGridVariant variant, QWidget* parent);
 
@@ -65,10 +69,8 @@ class TIPNodeGridFrame : public TBaseContentFrame {
   virtual void SetButtonsEnabled(bool enabled);
 
   void FillGrid();
-  std::vector<TGridChoice> NodeTypeChoices() const;
   std::vector<TGridChoice> ExtendModeChoices() const;
   std::vector<TGridChoice> StateChoices() const;
-  std::vector<TGridChoice> ViewChoices() const;
   // The row values of the page's own writes (ticks, states, addresses): no checks, no model update.
   void WriteRow(int recNo, std::string_view field, TFieldValue value);
   void SetRowState(int recNo, TIPNodeRowState state) { WriteRow(recNo, "State", int32_t{state}); }

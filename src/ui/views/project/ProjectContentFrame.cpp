@@ -11,6 +11,7 @@
 #include "app/UiText.h"
 #include "app/WidgetParts.h"
 #include "common/FileUtil.h"
+#include "forms/upgrade/FirmwareDownloadForm.h"
 #include "views/PagePos.h"
 #include "views/building/BuildingConfigFrame.h"
 #include "views/ipnode/IPNodeConfigFrame.h"
@@ -62,11 +63,14 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   auto* utilityLayout = new QVBoxLayout(Page_Utility);
   Btn_ExportNameList = NewButton("Btn_ExportNameList", utilityLayout);
   Btn_ImportNameList = NewButton("Btn_ImportNameList", utilityLayout);
+  Btn_UpgradeFirmware = NewButton("Btn_UpgradeFirmware", utilityLayout);
   utilityLayout->addStretch();
   connect(Btn_ExportNameList, &QPushButton::clicked, this,
           Guarded([this](bool) { Btn_ExportNameListClick(); }));
   connect(Btn_ImportNameList, &QPushButton::clicked, this,
           Guarded([this](bool) { Btn_ImportNameListClick(); }));
+  connect(Btn_UpgradeFirmware, &QPushButton::clicked, this,
+          Guarded([this](bool) { Btn_UpgradeFirmwareClick(); }));
 
   FPageControl->addTab(Page_Property, QString());
   FPageControl->addTab(Page_IPNode, QString());
@@ -113,6 +117,7 @@ void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
   Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
   Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
+  Btn_UpgradeFirmware->setText(Tx("DM_Btn_UpgradeFirmware"));
   FPropertyFrame->ApplyLanguage();
   FIPNodeFrame->ApplyLanguage();
   FBuildingFrame->ApplyLanguage();
@@ -260,6 +265,12 @@ void TProjectContentFrame::Btn_ImportNameListClick() {
   ReloadIfFlagged(FPageControl->currentWidget());
   FProjectFrame->RefreshCaptions();
   FProjectFrame->ProjectChange();
+}
+
+void TProjectContentFrame::Btn_UpgradeFirmwareClick() {
+  TFirmwareDownloadForm form(this);
+  form.SetProject(FProject);
+  form.Execute();
 }
 
 }  // namespace kvz::ui

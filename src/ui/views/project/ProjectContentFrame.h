@@ -54,6 +54,7 @@ class TProjectContentFrame : public TBaseContentFrame {
   void GuardUnitChange(const std::string& ID);
   void Btn_ExportNameListClick();
   void Btn_ImportNameListClick();
+  void Btn_UpgradeFirmwareClick();
   QString NameListFolder() const;
 
   QTabWidget* FPageControl = nullptr;
@@ -72,6 +73,7 @@ class TProjectContentFrame : public TBaseContentFrame {
   TNameListFrame* FNameListFrame = nullptr;
   QPushButton* Btn_ExportNameList = nullptr;
   QPushButton* Btn_ImportNameList = nullptr;
+  QPushButton* Btn_UpgradeFirmware = nullptr;
   int FActiveTab = 0;
   // A table tab reloads its data before it is shown again.
   bool FReload_GatewayTable = false;
