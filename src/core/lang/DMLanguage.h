@@ -260,7 +260,9 @@
   TEXT(DM_Btn_AddToConfig, "Add to configuration")                                                   \
   TEXT(DM_Btn_ResetToFactory, "Reset to factory")                                                    \
   TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                          \
-  TEXT(DM_LABEL_Filter, "Filter")
+  TEXT(DM_LABEL_Filter, "Filter")                                                                    \
+  TEXT(DM_Btn_RetryFailed, "Retry failed")                                                           \
+  TEXT(DM_Btn_ExportResults, "Export results")
 
 namespace kvz {
 
