@@ -1,6 +1,9 @@
 #include "forms/download/BaseResDownloadForm.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,6 +26,7 @@ using namespace transfer;
 namespace {
 
 constexpr int kTickMs = 100;
+constexpr int kStateIconRoom = 40;  // the icon beside a state's text, and the cell's margins
 const QString kResultsFilter = "csv file|*.csv|all file|*.*";
 
 std::vector<TGridChoice> SyncStateChoices() {
@@ -44,7 +48,9 @@ TBaseResDownloadForm::TBaseResDownloadForm(std::vector<TResKind> chain, QWidget*
   CreateFields();
   MGrid = new TDBGrid(MQuery);
   MGrid->setObjectName("MGrid");
-  MGrid->setMinimumSize(FChain.size() == 1 ? 760 : 1100, 360);
+  MGrid->setMinimumSize(FChain.size() == 1 ? 800 : 1250, 360);
+  // The result or error text takes the room that is left, so it shows in full.
+  MGrid->horizontalHeader()->setStretchLastSection(true);
 
   auto* buttons = new QHBoxLayout;
   Btn_SelAll = NewButton("Btn_SelAll", buttons);
@@ -128,6 +134,15 @@ void TBaseResDownloadForm::SetColumns() {
   for (size_t link = 0; link < FChain.size(); ++link)
     MGrid->setItemDelegateForColumn(MGrid->Model().ColumnOf(ProgressField(FChain, link)),
                                     new TProgressDelegate(MGrid));
+  FitStateColumn();
+}
+
+// The state column fits its longest state, which no row shows yet when the grid sizes its columns.
+void TBaseResDownloadForm::FitStateColumn() {
+  int width = 0;
+  for (const TGridChoice& choice : SyncStateChoices())
+    width = std::max(width, MGrid->fontMetrics().horizontalAdvance(choice.Text));
+  MGrid->setColumnWidth(MGrid->Model().ColumnOf("Sychronize"), width + kStateIconRoom);
 }
 
 void TBaseResDownloadForm::ApplyLanguage() {
@@ -148,10 +163,15 @@ void TBaseResDownloadForm::ApplyLanguage() {
 
 void TBaseResDownloadForm::SetProject(TProject* project) {
   FProject = project;
+  FillRows();
+  FitStateColumn();
+}
+
+void TBaseResDownloadForm::FillRows() {
   FRowOfNode.clear();
   TDataSetUpdate update(MQuery);
   MQuery.EmptyDataSet();
-  for (const TIPNode& node : project->IPNodes) {
+  for (const TIPNode& node : FProject->IPNodes) {
     MQuery.Append();
     MQuery.SetValue("Select", false);
     MQuery.SetValue("NodeID", int32_t{node.NodeID});

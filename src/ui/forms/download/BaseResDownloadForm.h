@@ -59,6 +59,9 @@ class TBaseResDownloadForm : public TBaseForm {
  private:
   void CreateFields();
   void SetColumns();
+  void FitStateColumn();
+  // One unticked row per IP node of the project, in the project's order.
+  void FillRows();
   void Btn_SelectClick(bool ticked);
   void Btn_CheckClick() { StartBatch(transfer::baCheck); }
   void Btn_StartClick() { StartBatch(transfer::baDownload); }
