@@ -117,7 +117,7 @@ class TestDownload : public QObject {
  private slots:
   void checkThenDownloadOneTable();
   void everyWindowSendsItsTable();
-  void aTableThatCannotBeMadeStartsNothing();
+  void aBatchThatCannotRunWholeStartsNothing();
   void theAllChainGoesOnWhenADeviceFailsMidChain();
   void stopEndsTheBatchAndLetsTheWindowClose();
   void retryFailedRunsOnlyTheFailedDevicesAndTheResultsExport();
@@ -195,21 +195,37 @@ void TestDownload::everyWindowSendsItsTable() {
   QVERIFY(f.Sim.Device(2).Resource(2011)->Data.starts_with("\xEF\xBB\xBF"));
 }
 
-void TestDownload::aTableThatCannotBeMadeStartsNothing() {
-  TFixture f;
-  auto station = std::make_unique<TDSNode>();
-  station->ID = NewObjectID();
-  station->Addr = "1x";
-  f.Project().IPNodes[1].DSNodes()->SortAdd(std::move(station));
-  f.Open("Btn_DownloadAllRes", [&](TBaseResDownloadForm& window) {
-    Tick(window, {0, 1});
-    Press(window, "Btn_Start");
-    QVERIFY(!window.Running());
-    QCOMPARE(Rows(window, {"Sychronize"}), QStringList({"0", "0", "0"}));
-  });
-  QCOMPARE(f.User.Messages.size(), size_t{1});
-  QVERIFY(f.User.Messages[0].Text.contains("room"));
-  QVERIFY(f.Sim.Device(1).Received().empty());
+// A batch that cannot run whole is refused with its reason before any row changes or anything is sent.
+void TestDownload::aBatchThatCannotRunWholeStartsNothing() {
+  struct TCase {
+    const char* Problem;
+    std::function<void(TProject&)> Spoil;
+    const char* Message;
+  } cases[] = {
+      {"a table cannot be made",
+       [](TProject& project) {
+         auto station = std::make_unique<TDSNode>();
+         station->ID = NewObjectID();
+         station->Addr = "1x";
+         project.IPNodes[1].DSNodes()->SortAdd(std::move(station));
+       },
+       "room"},
+      {"two nodes on one device", [](TProject& project) { project.IPNodes[2].IP = project.IPNodes[0].IP; },
+       "same address"},
+  };
+  for (const TCase& test : cases) {
+    TFixture f;
+    test.Spoil(f.Project());
+    f.Open("Btn_DownloadAllRes", [&](TBaseResDownloadForm& window) {
+      Press(window, "Btn_SelAll");
+      Press(window, "Btn_Start");
+      QVERIFY(!window.Running());
+      QCOMPARE(Rows(window, {"Sychronize"}), QStringList({"0", "0", "0"}));
+    });
+    QCOMPARE(f.User.Messages.size(), size_t{1});
+    QVERIFY2(f.User.Messages[0].Text.contains(test.Message), test.Problem);
+    QVERIFY(f.Sim.Device(1).Received().empty());
+  }
 }
 
 void TestDownload::theAllChainGoesOnWhenADeviceFailsMidChain() {

@@ -1,6 +1,7 @@
 #include "forms/download/BaseResDownloadForm.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -214,8 +215,12 @@ std::vector<TBatchDevice> TBaseResDownloadForm::TickedDevices() {
     if (const TIPNode* node = FProject->IPNodes.GetNodeByID(ValueAsString(MQuery.RecordValue(recNo, id))))
       nodes.push_back(node);
   }
-  // Two rows on one device would interleave their transfers of one table there.
-  if (std::string problem = SharedAddressProblem(nodes); !problem.empty())
+  // Two rows on one device would interleave their transfers of one table there. A node without an address
+  // reaches no device: its row fails on its own.
+  std::vector<const TIPNode*> addressed;
+  std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(addressed),
+               [](const TIPNode* node) { return ParseIPv4(node->IP).has_value(); });
+  if (std::string problem = SharedAddressProblem(addressed); !problem.empty())
     ShowError(QString::fromStdString(problem));
   // Every table is made before anything is sent or any row changes: one that cannot be made stops the batch.
   TResTableCache tables(*FProject);
