@@ -340,7 +340,8 @@ void TBaseResDownloadForm::ShowRow(int recNo, const TBatchSnapshot& snapshot) {
   int32_t red = 0;
   for (size_t link = 0; link < FChain.size(); ++link) {
     const std::string field = ProgressField(FChain, link);
-    if (link == results.size() && snapshot.State == bsRunning)
+    // A check is one question: its bar has nothing to show until its answer is in.
+    if (link == results.size() && snapshot.State == bsRunning && FWorkType == baDownload)
       Write(recNo, field, int32_t{snapshot.LinkPercent});
     if (link >= results.size()) continue;
     const TLinkResult& result = results[link];
