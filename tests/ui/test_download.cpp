@@ -287,6 +287,7 @@ void TestDownload::stopEndsTheBatchAndLetsTheWindowClose() {
     Press(window, "Btn_Stop");
     QVERIFY(!window.Running());
     QVERIFY(Enabled(window, "Btn_Start") && !Enabled(window, "Btn_Stop"));
+    QVERIFY(Enabled(window, "Btn_ExportResults"));  // the stopped devices are among the results
     QCOMPARE(Rows(window, {"Sychronize"}), QStringList({"3", "3", "3"}));  // as they last were
     QTRY_VERIFY_WITH_TIMEOUT(f.Sim.Received(1, kDownloadCancel) > 0, 10000);
     Press(window, "Btn_Close");

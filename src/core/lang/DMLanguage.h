@@ -262,7 +262,9 @@
   TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                          \
   TEXT(DM_LABEL_Filter, "Filter")                                                                    \
   TEXT(DM_Btn_RetryFailed, "Retry failed")                                                           \
-  TEXT(DM_Btn_ExportResults, "Export results")
+  TEXT(DM_Btn_ExportResults, "Export results")                                                       \
+  TEXT(DM_Btn_ExportDSNameList, "Export DS Name List")                                               \
+  TEXT(DM_Btn_ExportIMNameList, "Export IM Name List")
 
 namespace kvz {
 

@@ -254,6 +254,7 @@ void TBaseResDownloadForm::StartBatch(TBatchAction action) {
 
 void TBaseResDownloadForm::RunJob(TBatchJob job) {
   for (const TBatchDevice& device : job.Devices) ResetRow(FRowOfNode.at(device.RefID));
+  FKeptResults.assign(job.Devices.size(), 0);
   FBatch = std::make_unique<TTransferBatch>(std::move(job));
   SetIdle(false);
   FTimer.start();
@@ -266,12 +267,22 @@ void TBaseResDownloadForm::Btn_RetryFailedClick() {
 }
 
 void TBaseResDownloadForm::TimerTick() {
-  const TDateTime now = TDateTime::Now();
-  for (const TLinkResult& result : FBatch->Poll()) FResults.push_back(ResultRow(FBatch->Job(), result, now));
-  ShowSnapshot(FBatch->Snapshot());
+  FBatch->Poll();
+  const std::vector<TBatchSnapshot> snapshots = FBatch->Snapshot();
+  KeepResults(snapshots);
+  ShowSnapshot(snapshots);
   if (!FBatch->Ended()) return;
   FTimer.stop();
   SetIdle(true);
+}
+
+void TBaseResDownloadForm::KeepResults(const std::vector<TBatchSnapshot>& snapshots) {
+  const TDateTime now = TDateTime::Now();
+  for (size_t device = 0; device < snapshots.size(); ++device) {
+    const std::vector<TLinkResult>& results = snapshots[device].Results;
+    for (size_t& kept = FKeptResults.at(device); kept < results.size(); ++kept)
+      FResults.push_back(ResultRow(FBatch->Job(), results[kept], now));
+  }
 }
 
 void TBaseResDownloadForm::Btn_StopClick() {
@@ -279,11 +290,7 @@ void TBaseResDownloadForm::Btn_StopClick() {
   if (FBatch) {
     FBatch->Stop();
     // The rows keep what they last showed; the results name the devices that were stopped.
-    const TDateTime now = TDateTime::Now();
-    const std::vector<TBatchSnapshot> snapshots = FBatch->Snapshot();
-    for (const TBatchSnapshot& snapshot : snapshots)
-      if (!snapshot.Results.empty() && snapshot.Results.back().State == bsStopped)
-        FResults.push_back(ResultRow(FBatch->Job(), snapshot.Results.back(), now));
+    KeepResults(FBatch->Snapshot());
   }
   SetIdle(true);
 }

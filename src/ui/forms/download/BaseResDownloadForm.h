@@ -74,6 +74,8 @@ class TBaseResDownloadForm : public TBaseForm {
   void OpenTransceiver();
   void RunJob(transfer::TBatchJob job);
   void TimerTick();
+  // Adds the links that ended since the last look to the results, stamped with the time they were seen.
+  void KeepResults(const std::vector<transfer::TBatchSnapshot>& snapshots);
   void SetIdle(bool idle);
   // The start of a row's run: Downloading, empty bars in the normal colour, no text.
   void ResetRow(int recNo);
@@ -102,6 +104,7 @@ class TBaseResDownloadForm : public TBaseForm {
   std::unique_ptr<transfer::TTransferBatch> FBatch;
   std::map<std::string, int> FRowOfNode;  // IP node ID -> record
   std::vector<transfer::TBatchResultRow> FResults;
+  std::vector<size_t> FKeptResults;  // per device of the batch: how many of its results FResults holds
 };
 
 // The single-resource windows, one table each.

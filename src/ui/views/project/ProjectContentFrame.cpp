@@ -84,7 +84,7 @@ void TProjectContentFrame::AddUtilityButtons(QLayout* layout) {
   const auto add = [&](const char* name, const char* key, auto click) {
     QPushButton* button = NewButton(name, layout);
     connect(button, &QPushButton::clicked, this, Guarded([this, click](bool) { (this->*click)(); }));
-    if (key != nullptr) FUtilityButtons.emplace_back(button, key);
+    FUtilityButtons.emplace_back(button, key);
     return button;
   };
   using Self = TProjectContentFrame;
@@ -100,9 +100,8 @@ void TProjectContentFrame::AddUtilityButtons(QLayout* layout) {
   add("Btn_DownloaIntercomList", "DM_Btn_DownloadIntercomList",
       &Self::OpenDownloadForm<TIntercomListDownloadForm>);
   add("Btn_DownloadSipCfg", "DM_Btn_DownloadSipCfg", &Self::OpenDownloadForm<TSIPCfgDownloadForm>);
-  // The export windows' own captions, which are not translated.
-  add("Btn_ExportDSNameList", nullptr, &Self::ExportDSNameLists)->setText("Export DS Name List");
-  add("Btn_ExportIMNameList", nullptr, &Self::ExportIMNameLists)->setText("Export IM Name List");
+  add("Btn_ExportDSNameList", "DM_Btn_ExportDSNameList", &Self::ExportDSNameLists);
+  add("Btn_ExportIMNameList", "DM_Btn_ExportIMNameList", &Self::ExportIMNameLists);
 }
 
 template <class Form>

@@ -83,7 +83,7 @@ class TProjectContentFrame : public TBaseContentFrame {
   TNameListFrame* FNameListFrame = nullptr;
   QPushButton* Btn_ExportNameList = nullptr;
   QPushButton* Btn_ImportNameList = nullptr;
-  // The buttons whose captions come from the language, with their keys.
+  // The Utility tab's buttons with the keys of their captions.
   std::vector<std::pair<QPushButton*, const char*>> FUtilityButtons;
   int FActiveTab = 0;
   // A table tab reloads its data before it is shown again.
