@@ -1,6 +1,8 @@
 // The IP node page and the room-table page against the large project (500 IP nodes, 64,000 devices):
 // filling their record sets and grid models, and scrolling the room table page by page, next to loading
-// the project file alone, the baseline a user waits for anyway. Runs offscreen.
+// the project file alone, the baseline a user waits for anyway. Then the download window's timer tick
+// over the same 500 nodes: the devices' states shown and the changed rows drawn, against a tick that
+// redraws the whole grid, and as a share of the 100 ms between ticks. Runs offscreen.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,8 @@
 
 #include "LargeProject.h"
 #include "common/FileUtil.h"
+#include "forms/download/BaseResDownloadForm.h"
+#include "grid/DBGrid.h"
 #include "views/ipnode/IPNodeConfigFrame.h"
 #include "views/tables/RoomTableFrame.h"
 
@@ -113,11 +117,95 @@ void BM_ScrollRoomTablePage(benchmark::State& state) {
   state.counters["rows_per_page"] = bar.pageStep();
 }
 
+constexpr double kTickSeconds = 0.1;
+
+// The download window over the large project's IP nodes, each a running device of a batch.
+class TDownloadTicks {
+ public:
+  TDownloadTicks() : FProject(LoadLarge()) {
+    FWindow.SetProject(FProject.get());
+    FWindow.resize(1000, 700);
+    FWindow.show();
+    QApplication::processEvents();
+    for (const TIPNode& node : FProject->IPNodes)
+      FDevices.push_back({node.NodeID, node.ID, node.IP, transfer::bsRunning, 0, 0, "", {}});
+    QObject::connect(&FWindow.Grid()->Model(), &QAbstractItemModel::dataChanged, [this] { ++FSignalled; });
+  }
+
+  // One tick with `moving` devices further on: the snapshot shown in the rows and the grid drawn; with
+  // `wholeGrid` every row is redrawn (the rows written as one reset). Returns its seconds.
+  double Tick(int moving, bool wholeGrid) {
+    const auto start = std::chrono::steady_clock::now();
+    ++FStep;
+    for (int i = 0; i < moving; ++i) FDevices[i].Percent = FDevices[i].LinkPercent = FStep % 100;
+    if (wholeGrid) {
+      TDataSetUpdate update(FWindow.Query());
+      FWindow.ShowSnapshot(FDevices);
+    } else {
+      FWindow.ShowSnapshot(FDevices);
+    }
+    QApplication::processEvents();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  size_t Rows() const { return FDevices.size(); }
+  size_t Signalled() const { return FSignalled; }
+
+ private:
+  std::unique_ptr<TProject> FProject;
+  ui::TRTDownloadForm FWindow;
+  std::vector<transfer::TBatchSnapshot> FDevices;
+  size_t FSignalled = 0;
+  int FStep = 0;
+};
+
+// The mean of a few ticks that redraw the whole grid with every device moving, for the ratios.
+double WholeGridTickSeconds() {
+  static const double seconds = [] {
+    constexpr int kTicks = 20;
+    TDownloadTicks ticks;
+    double total = 0;
+    for (int i = 0; i < kTicks; ++i) total += ticks.Tick(kLargeNodes, true);
+    return total / kTicks;
+  }();
+  return seconds;
+}
+
+void DownloadTicks(benchmark::State& state, int moving, bool wholeGrid) {
+  const double baseline = WholeGridTickSeconds();
+  TDownloadTicks ticks;
+  double seconds = 0;
+  for (auto _ : state) seconds += ticks.Tick(moving, wholeGrid);
+  const double perTick = seconds / static_cast<double>(state.iterations());
+  state.counters["rows"] = static_cast<double>(ticks.Rows());
+  state.counters["rows_signalled_per_tick"] =
+      static_cast<double>(ticks.Signalled()) / static_cast<double>(state.iterations());
+  state.counters["ratio_to_whole_grid"] = perTick / baseline;
+  state.counters["share_of_100ms_tick"] = perTick / kTickSeconds;
+}
+
+// Baseline: every device moves and the whole grid is drawn anew each tick.
+void BM_DownloadTickWholeGrid(benchmark::State& state) {
+  DownloadTicks(state, kLargeNodes, true);
+}
+
+// Every device moves; only the rows that changed are signalled and drawn.
+void BM_DownloadTickAllRowsMove(benchmark::State& state) {
+  DownloadTicks(state, kLargeNodes, false);
+}
+
+// A few devices move, as when most have ended or wait on the network.
+void BM_DownloadTickTenRowsMove(benchmark::State& state) {
+  DownloadTicks(state, 10, false);
+}
+
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillIPNodePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndFillIPNodePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillRoomTablePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollRoomTablePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadTickWholeGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadTickAllRowsMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadTickTenRowsMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

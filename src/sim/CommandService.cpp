@@ -143,6 +143,17 @@ class TCommandEndpoint {
     return false;
   }
 
+  // A mute fault lets its first Value requests through and loses every later one.
+  bool Muted(uint16_t code) {
+    const auto& faults = FDevice->Config().Faults;
+    for (size_t i = 0; i < faults.size(); ++i) {
+      if (faults[i].Kind != TSimFault::fkMuteAfter || !faults[i].Applies(code)) continue;
+      if (FFaultCounts[i] >= faults[i].Value) return true;
+      ++FFaultCounts[i];
+    }
+    return false;
+  }
+
   void SendTo(const TBytes& packet, uint32_t to) {
     if (!Lost()) FSocket.SendTo(packet, to, FPort);
   }
@@ -163,7 +174,7 @@ class TCommandEndpoint {
     }
     const uint16_t code = CodeOf(*cmd);
     FDevice->NoteReceived(code, cmd->FCmdID);
-    if (Counted(TSimFault::fkDropIn, code) || Fault(TSimFault::fkNoAck, code)) return;
+    if (Counted(TSimFault::fkDropIn, code) || Fault(TSimFault::fkNoAck, code) || Muted(code)) return;
     if (Fault(TSimFault::fkErrorAck, code)) {
       SendTo(net::PackTransportReply(net::kErrorAckCode, net::kErrorAckTransCode, cmd->FCmdID, fromIP), from);
       return;

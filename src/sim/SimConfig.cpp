@@ -30,6 +30,7 @@ constexpr TFaultWord kFaultWords[] = {
     {"drop-in", TSimFault::fkDropIn, true},
     {"drop-ack", TSimFault::fkDropAck, true},
     {"drop-reply", TSimFault::fkDropReply, true},
+    {"mute-after", TSimFault::fkMuteAfter, true},
 };
 
 int64_t Number(std::string_view text, std::string_view word, int base = 10) {
@@ -218,6 +219,7 @@ Faults, each for every request or only for one request code with @CODE (4 hex di
   dup                 every reply twice           reply-first      reply before the acknowledgement
   delay=MS            reply MS late               drop-in=N        lose the first N requests
   drop-ack=N          lose the first N acks       drop-reply=N     lose the first N replies
+  mute-after=N        take N requests, then ignore every later one
 Example: --device "127.0.0.2 count=3 type=IM-A online=1,2 refuse=3@3001"
 )";
 }

@@ -33,6 +33,7 @@ struct TSimFault {
     fkDropIn,       // lose the first Value requests
     fkDropAck,      // lose the first Value acknowledgements
     fkDropReply,    // lose the first Value replies
+    fkMuteAfter,    // take the first Value requests, then ignore every later one (a device that goes away)
   };
   TKind Kind;
   int Value = 0;

@@ -2,6 +2,7 @@
 // start options (app/StartOptions.h) with the bind address, main window (which starts the transfer log
 // and loads the device library), then the event loop.
 
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -19,12 +20,33 @@
 
 namespace {
 
-void TakeScreenshot(kvz::ui::TDM_MainForm& form, const QString& fileName) {
+constexpr int kPressIntervalMs = 300;
+constexpr int kSettleMs = 500;
+// After the last press the window in front is given this long to show its work under way.
+constexpr int kWorkMs = 1500;
+
+// Presses the buttons one after another, each found in the window in front at that moment. The next press
+// is planned before this one, since a button that opens a modal window returns only when it closes.
+void PressButtons(QWidget& mainWindow, QStringList names) {
+  if (names.isEmpty()) return;
+  QTimer::singleShot(kPressIntervalMs, &mainWindow, [&mainWindow, names] {
+    QWidget* front = QApplication::activeModalWidget();
+    QWidget& window = front != nullptr ? *front : mainWindow;
+    auto* button = window.findChild<QPushButton*>(names.first());
+    PressButtons(mainWindow, names.mid(1));
+    if (button != nullptr) button->click();
+  });
+}
+
+void TakeScreenshot(kvz::ui::TDM_MainForm& form, const QString& fileName, const QStringList& press) {
   // A size that shows a page's grid whole; then give the window a moment to lay itself out and paint
   // before the picture is taken.
   form.resize(1360, 860);
-  QTimer::singleShot(500, &form, [&form, fileName] {
-    const bool saved = form.grab().save(fileName);
+  PressButtons(form, press);
+  const int delay = press.isEmpty() ? kSettleMs : kPressIntervalMs * (press.size() + 1) + kWorkMs;
+  QTimer::singleShot(delay, &form, [&form, fileName] {
+    QWidget* front = QApplication::activeModalWidget();
+    const bool saved = (front != nullptr ? front : &form)->grab().save(fileName);
     QCoreApplication::exit(saved ? 0 : 1);
   });
 }
@@ -58,6 +80,7 @@ int main(int argc, char** argv) {
   if (!options.ScreenshotTab.isEmpty())
     PagePosManager().SaveLastPos("TProjectContentFrame", options.ScreenshotTab.toStdString());
   if (!options.ProjectFile.isEmpty()) form.OpenProjectFile(options.ProjectFile);
-  if (!options.ScreenshotFile.isEmpty()) TakeScreenshot(form, options.ScreenshotFile);
+  if (!options.ScreenshotFile.isEmpty())
+    TakeScreenshot(form, options.ScreenshotFile, options.ScreenshotPress);
   return QApplication::exec();
 }

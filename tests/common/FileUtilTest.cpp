@@ -64,5 +64,19 @@ TEST(AppPath, BinFolderGivesItsParentAsApplicationFolder) {
   EXPECT_EQ(LibraryFolder(), ApplicationFolder() / "Lib");
 }
 
+TEST(SafeFileNamePart, KeepsTheNameInsideItsFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"North", "North"},
+      {"../A/B:C", "___A_B_C"},
+      {"..\\..\\x", "______x"},
+      {"a\tb\nc\x7f", "a_b_c_"},
+      {"...", "__."},
+      {"<>|*?\"", "______"},
+      {"Bloc Süd 1.2", "Bloc Süd 1.2"},  // blanks, single dots and letters beyond ASCII stay
+      {"", ""},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(SafeFileNamePart(name), expected) << name;
+}
+
 }  // namespace
 }  // namespace kvz

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "TransferFixture.h"
+#include "transfer/BatchResults.h"
 #include "transfer/ResDownloader.h"
 #include "transfer/TransferBatch.h"
 
@@ -323,6 +324,47 @@ TEST(TransferBatch, ThePauseBetweenStepsIsAWholeNumberOfMillisecondsInRange) {
       {"99999999999", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ParseStepPause(text), expected) << text;
+}
+
+TEST(TransferBatch, ARetryTakesTheFailedAndUnsynchronizedDevicesWithTheirTables) {
+  TTransferSim sim(SimDevices({"", "", ""}));
+  const auto room = Table(rkRoom, 1001, "current");
+  TBatchJob download = Job(baDownload, sim);
+  download.Devices = {Device(sim, 1, {room}), Device(sim, 2, {Table(rkRoom, 1001, "old")})};
+  TTransferBatch first(std::move(download));
+  RunToEnd(first);
+  EXPECT_TRUE(RetryJob(first).Devices.empty());
+
+  TBatchJob check = Job(baCheck, sim);
+  for (int n = 1; n <= 3; ++n) check.Devices.push_back(Device(sim, n, {room}));
+  TTransferBatch batch(std::move(check));
+  RunToEnd(batch);
+  const std::vector<TBatchSnapshot> rows = batch.Snapshot();
+  EXPECT_EQ(rows[0].State, bsSynchronized);
+  EXPECT_TRUE(rows[0].Results[0].DeviceTime.IsValid());
+  EXPECT_EQ(rows[1].State, bsUnsynchronized);
+  EXPECT_EQ(rows[2].State, bsError);  // holds nothing
+
+  const TBatchJob retry = RetryJob(batch);
+  EXPECT_EQ(retry.Action, baCheck);
+  EXPECT_EQ(retry.FileClient, batch.Job().FileClient);
+  ASSERT_EQ(retry.Devices.size(), 2u);
+  EXPECT_EQ(retry.Devices[0].RefID, "node 2");
+  EXPECT_EQ(retry.Devices[1].RefID, "node 3");
+  EXPECT_EQ(retry.Devices[1].Tables, std::vector{room});
+}
+
+TEST(BatchResults, OneQuotedCsvLinePerResult) {
+  TBatchJob job;
+  job.Devices = {{7, "n7", "10.0.0.7", {}}, {0, "10.0.0.8", "10.0.0.8", {}}};
+  const TDateTime time{2026, 12, 13, 8, 5, 9, 0};
+  const std::string csv =
+      BatchResultsCsv({ResultRow(job, {0, rkDSNameList, bsError, "Refused, \"7\"!", {}}, time),
+                       ResultRow(job, {1, std::nullopt, bsDone, "", {}}, time)});
+  EXPECT_EQ(csv,
+            "device,address,table,state,result,time\r\n"
+            "7,10.0.0.7,dsnl,error,\"Refused, \"\"7\"\"!\",2026-12-13 08:05:09\r\n"
+            ",10.0.0.8,,done,,2026-12-13 08:05:09\r\n");
 }
 
 }  // namespace

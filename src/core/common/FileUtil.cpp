@@ -79,4 +79,16 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size
   return content;
 }
 
+std::string SafeFileNamePart(std::string_view name) {
+  std::string safe;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool refused =
+        byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+    safe += refused ? '_' : c;
+  }
+  for (size_t at; (at = safe.find("..")) != std::string::npos;) safe.replace(at, 2, "__");
+  return safe;
+}
+
 }  // namespace kvz

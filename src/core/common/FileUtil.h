@@ -16,4 +16,9 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 // At most the first `limit` bytes of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, size_t limit);
 
+// A name (a building's, typed by a user) made fit to be part of a file name in any folder: path separators,
+// characters that file systems refuse, control characters and ".." each become "_", so the file can only
+// land in the folder it is meant for.
+std::string SafeFileNamePart(std::string_view name);
+
 }  // namespace kvz

@@ -265,7 +265,10 @@
   TEXT(DM_Btn_AddToConfig, "Add to configuration")                                                   \
   TEXT(DM_Btn_ResetToFactory, "Reset to factory")                                                    \
   TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                          \
-  TEXT(DM_LABEL_Filter, "Filter")
+  TEXT(DM_LABEL_Filter, "Filter")                                                                    \
+  TEXT(DM_Btn_ExportResults, "Export results")                                                       \
+  TEXT(DM_Btn_ExportDSNameList, "Export DS Name List")                                               \
+  TEXT(DM_Btn_ExportIMNameList, "Export IM Name List")
 
 namespace kvz {
 

@@ -98,7 +98,7 @@ class TManagedWorkers : public TBatchWorkers {
 };
 
 TLinkResult Ending(bool success, const std::string& error) {
-  return success ? TLinkResult{0, std::nullopt, bsDone, {}} : TLinkResult{0, std::nullopt, bsError, error};
+  return success ? TLinkResult{0, std::nullopt, bsDone, {}, {}} : TLinkResult{0, std::nullopt, bsError, error, {}};
 }
 
 class TDownloadWorkers final : public TManagedWorkers<TResDownloadThread> {
@@ -148,7 +148,7 @@ class TCheckWorkers final : public TManagedWorkers<TResCheckThread> {
     const TResChecker& checker = thread.Checker();
     if (checker.State() != rcsDone) return Ending(false, checker.ErrorStr());
     return {0, std::nullopt, checker.Synchronized() ? bsSynchronized : bsUnsynchronized,
-            DeviceTime(checker.DownloadTime())};
+            DeviceTime(checker.DownloadTime()), checker.DownloadTime()};
   }
   // One query: nothing to show until it has ended.
   int PercentOf(const TResCheckThread& thread) const override { return thread.IsRunning() ? 0 : 100; }
@@ -323,7 +323,7 @@ void TTransferBatch::StopDevices(const std::vector<size_t>& devices) {
       running.push_back(run.Current);
       run.Current = nullptr;
     }
-    run.Results.push_back({i, KindOf(i), bsStopped, {}});
+    run.Results.push_back({i, KindOf(i), bsStopped, {}, {}});
     run.Ended = true;
   }
   if (!running.empty()) FWorkers->Stop(running);
@@ -367,7 +367,11 @@ std::vector<std::unique_ptr<TTransferBatch>> TTransferBatch::AdoptReleasedUpgrad
 int TTransferBatch::Percent(const TRun& run) const {
   if (run.Current == nullptr) return run.LastPercent;
   const int links = static_cast<int>(run.Links);
-  return (static_cast<int>(run.Link) * 100 + FWorkers->Percent(*run.Current)) / links;
+  return (static_cast<int>(run.Link) * 100 + LinkPercent(run)) / links;
+}
+
+int TTransferBatch::LinkPercent(const TRun& run) const {
+  return run.Current == nullptr ? 0 : FWorkers->Percent(*run.Current);
 }
 
 std::vector<TBatchSnapshot> TTransferBatch::Snapshot() const {
@@ -376,7 +380,8 @@ std::vector<TBatchSnapshot> TTransferBatch::Snapshot() const {
   for (size_t i = 0; i < FRuns.size(); ++i) {
     const TRun& run = FRuns[i];
     const TBatchDevice& device = FJob.Devices[i];
-    TBatchSnapshot snapshot{device.NodeID, device.RefID, device.IP, bsRunning, Percent(run), "", run.Results};
+    TBatchSnapshot snapshot{device.NodeID, device.RefID,     device.IP, bsRunning,
+                            Percent(run),  LinkPercent(run), "",        run.Results};
     snapshot.Waiting = !run.Started && !run.Ended;
     if (run.Current != nullptr) snapshot.Step = FWorkers->Step(*run.Current);
     if (run.Ended) {
@@ -400,6 +405,16 @@ bool TTransferBatch::Failed() const {
     return std::any_of(run.Results.begin(), run.Results.end(),
                        [](const TLinkResult& result) { return !result.Success(); });
   });
+}
+
+TBatchJob RetryJob(const TTransferBatch& batch) {
+  TBatchJob job = batch.Job();
+  job.Devices.clear();
+  const std::vector<TBatchSnapshot> snapshots = batch.Snapshot();
+  for (size_t i = 0; i < snapshots.size(); ++i)
+    if (snapshots[i].State == bsError || snapshots[i].State == bsUnsynchronized)
+      job.Devices.push_back(batch.Job().Devices[i]);
+  return job;
 }
 
 }  // namespace kvz::transfer

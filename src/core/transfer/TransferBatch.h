@@ -68,7 +68,8 @@ struct TLinkResult {
   size_t Device = 0;             // index in the job
   std::optional<TResKind> Kind;  // none for an upgrade
   TBatchState State = bsDone;
-  std::string Text;  // a check's device time (yyyy-MM-dd HH:mm:ss), or the error text
+  std::string Text;      // a check's device time (yyyy-MM-dd HH:mm:ss), or the error text
+  TDateTime DeviceTime;  // a check's: when the device received its copy, for a window's own date format
   bool Success() const { return State == bsDone || State == bsSynchronized; }
 };
 
@@ -79,6 +80,7 @@ struct TBatchSnapshot {
   std::string IP;
   TBatchState State = bsRunning;  // once ended: the first of its worst results
   int Percent = 0;                // of the whole chain
+  int LinkPercent = 0;            // of the running link, for a window that shows every link
   std::string Text;               // the text of that result
   std::vector<TLinkResult> Results;
   bool Waiting = false;  // held back by the job's parallel limit, nothing sent yet
@@ -136,6 +138,7 @@ class TTransferBatch {
   TLinkResult EndLink(size_t device);
   void StopDevices(const std::vector<size_t>& devices);
   int Percent(const TRun& run) const;
+  int LinkPercent(const TRun& run) const;
   std::optional<TResKind> KindOf(size_t device) const;
 
   TBatchJob FJob;
@@ -143,5 +146,9 @@ class TTransferBatch {
   std::shared_ptr<TLinkEnded> FLinkEnded;
   std::vector<TRun> FRuns;
 };
+
+// The job again for only the devices that failed or found a table unsynchronized, each with its whole
+// chain and the same tables; no devices when every one succeeded.
+TBatchJob RetryJob(const TTransferBatch& batch);
 
 }  // namespace kvz::transfer

@@ -25,7 +25,10 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
   QCommandLineOption screenshotTab("screenshot-tab", "Open the project page on this tab", "NAME");
   screenshotTab.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({bind, screenshot, screenshotTab});
+  QCommandLineOption screenshotPress("screenshot-press", "Press these buttons, each in the window in front",
+                                     "NAME,...");
+  screenshotPress.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({bind, screenshot, screenshotTab, screenshotPress});
   parser.addHelpOption();
   parser.process(arguments);
 
@@ -33,6 +36,7 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   if (!parser.positionalArguments().isEmpty()) options.ProjectFile = parser.positionalArguments().first();
   options.ScreenshotFile = parser.value(screenshot);
   options.ScreenshotTab = parser.value(screenshotTab);
+  options.ScreenshotPress = parser.value(screenshotPress).split(',', Qt::SkipEmptyParts);
   options.BindAddress =
       parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
   options.TransferPause = settings.Get(kTransferPauseSetting);

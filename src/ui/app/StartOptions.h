@@ -7,9 +7,10 @@
 // --bind runs the transfer engines and discovery on one local address (as kvz --bind does), so that the
 // program can share the machine with simulated devices; BindAddress=ADDR in the settings file does the
 // same, and the command line wins. The hidden option --screenshot FILE saves a picture of the main window
-// once it is shown and ends the program, and --screenshot-tab NAME opens the project page on that tab
-// (both used for the documentation). TransferPause=MS in the settings file sets the pause of the transfer
-// workers between two steps (5 ms unless set).
+// once it is shown and ends the program, --screenshot-tab NAME opens the project page on that tab, and
+// --screenshot-press NAME,NAME,... presses those buttons one after another, each in the window in front,
+// and pictures the window in front (all used for the documentation). TransferPause=MS in the settings file
+// sets the pause of the transfer workers between two steps (5 ms unless set).
 
 #include <QString>
 #include <QStringList>
@@ -22,10 +23,11 @@
 namespace kvz::ui {
 
 struct TStartOptions {
-  QString ProjectFile;      // opened at start; empty = none
-  QString ScreenshotFile;   // empty = run normally
-  QString ScreenshotTab;    // object name of the project page's tab to show; empty = the default
-  std::string BindAddress;  // empty = every local address
+  QString ProjectFile;          // opened at start; empty = none
+  QString ScreenshotFile;       // empty = run normally
+  QString ScreenshotTab;        // object name of the project page's tab to show; empty = the default
+  QStringList ScreenshotPress;  // object names of the buttons to press before the picture
+  std::string BindAddress;      // empty = every local address
   std::string TransferPause;
 };
 

@@ -35,13 +35,6 @@ std::vector<TMyField> UpgradeFields() {
           TMyField("Brief", fkWideString, 255).Locked(), TMyField("LastState", fkPlainInteger).Locked()};
 }
 
-std::vector<TGridChoice> SyncStateChoices() {
-  return {{int32_t{ssUnchecked}, Tx("DM_LABEL_Unchecked"), StateIcon(Qt::gray)},
-          {int32_t{ssSynchronized}, Tx("DM_LABEL_Synchronized"), StateIcon(Qt::green)},
-          {int32_t{ssUnsynchronized}, Tx("DM_LABEL_Unsynchronized"), StateIcon(Qt::red)},
-          {int32_t{ssDownloading}, Tx("DM_LABEL_Downloading"), StateIcon(QColor(0, 120, 215))}};
-}
-
 // The text Brief shows while an upgrade is in this state.
 QString StepText(int32_t state) {
   static constexpr const char* kKeys[] = {"DM_TIP_LoadFirm",    "DM_TIP_VerifyDevice",   "DM_TIP_DownloadReq",

@@ -13,6 +13,7 @@
 #include "dataset/MyADODB.h"
 #include "device/FileTransceiver.h"
 #include "device/ParamTransceiver.h"
+#include "forms/download/SyncState.h"
 #include "grid/DBGrid.h"
 #include "project/ProjectData.h"
 #include "transfer/TransferBatch.h"
@@ -25,9 +26,6 @@ class QTimer;
 namespace kvz::ui {
 
 class TProgressDelegate;
-
-// The Sychronize column's states.
-enum TSyncState : int32_t { ssUnchecked = 0, ssSynchronized = 1, ssUnsynchronized = 2, ssDownloading = 3 };
 
 class TFirmwareDownloadForm : public TBaseForm {
   Q_OBJECT

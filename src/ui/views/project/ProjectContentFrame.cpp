@@ -11,6 +11,8 @@
 #include "app/UiText.h"
 #include "app/WidgetParts.h"
 #include "common/FileUtil.h"
+#include "forms/download/BaseResDownloadForm.h"
+#include "forms/download/NameListExportForm.h"
 #include "forms/upgrade/FirmwareDownloadForm.h"
 #include "views/PagePos.h"
 #include "views/building/BuildingConfigFrame.h"
@@ -61,16 +63,8 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
 
   Page_Utility = NewTabPage("Page_Utility");
   auto* utilityLayout = new QVBoxLayout(Page_Utility);
-  Btn_ExportNameList = NewButton("Btn_ExportNameList", utilityLayout);
-  Btn_ImportNameList = NewButton("Btn_ImportNameList", utilityLayout);
-  Btn_UpgradeFirmware = NewButton("Btn_UpgradeFirmware", utilityLayout);
+  AddUtilityButtons(utilityLayout);
   utilityLayout->addStretch();
-  connect(Btn_ExportNameList, &QPushButton::clicked, this,
-          Guarded([this](bool) { Btn_ExportNameListClick(); }));
-  connect(Btn_ImportNameList, &QPushButton::clicked, this,
-          Guarded([this](bool) { Btn_ImportNameListClick(); }));
-  connect(Btn_UpgradeFirmware, &QPushButton::clicked, this,
-          Guarded([this](bool) { Btn_UpgradeFirmwareClick(); }));
 
   FPageControl->addTab(Page_Property, QString());
   FPageControl->addTab(Page_IPNode, QString());
@@ -85,6 +79,57 @@ TProjectContentFrame::TProjectContentFrame(QWidget* parent) : TBaseContentFrame(
   FActiveTab = FPageControl->currentIndex();
   connect(FPageControl, &QTabWidget::currentChanged, this, [this](int index) { TabChanging(index); });
   ApplyLanguage();
+}
+
+void TProjectContentFrame::AddUtilityButtons(QLayout* layout) {
+  const auto add = [&](const char* name, const char* key, auto click) {
+    QPushButton* button = NewButton(name, layout);
+    connect(button, &QPushButton::clicked, this, Guarded([this, click](bool) { (this->*click)(); }));
+    FUtilityButtons.emplace_back(button, key);
+    return button;
+  };
+  using Self = TProjectContentFrame;
+  add("Btn_Downlaod_GatewayTable", "DM_Btn_DownloadGT", &Self::OpenDownloadForm<TGTDownloadForm>);
+  add("Btn_DwonloadRoomTable", "DM_Btn_DownloadRT", &Self::OpenDownloadForm<TRTDownloadForm>);
+  add("Btn_DownloadDSNameList", "DM_Btn_DownloadDSNL", &Self::OpenDownloadForm<TDSNLDownloadForm>);
+  Btn_ExportNameList = add("Btn_ExportNameList", "DM_Btn_ExportNameList", &Self::Btn_ExportNameListClick);
+  Btn_ImportNameList = add("Btn_ImportNameList", "DM_Btn_ImportNameList", &Self::Btn_ImportNameListClick);
+  add("Btn_DownloadIMNameList", "DM_Btn_DownloadIMNL", &Self::OpenDownloadForm<TIMNLDownloadForm>);
+  add("Btn_DownloadVRes", "DM_Btn_DownloadVideoRes", &Self::OpenDownloadForm<TVResDownloadForm>);
+  add("Btn_DownloadIMMapGL", "DM_Btn_DownloadIMMapGU", &Self::OpenDownloadForm<TIMMapGLDownloadForm>);
+  add("Btn_DownloadAllRes", "DM_Btn_DownloadAllRes", &Self::OpenDownloadForm<TAllResDownloadForm>);
+  add("Btn_DownloaIntercomList", "DM_Btn_DownloadIntercomList",
+      &Self::OpenDownloadForm<TIntercomListDownloadForm>);
+  add("Btn_DownloadSipCfg", "DM_Btn_DownloadSipCfg", &Self::OpenDownloadForm<TSIPCfgDownloadForm>);
+  add("Btn_UpgradeFirmware", "DM_Btn_UpgradeFirmware", &Self::OpenDownloadForm<TFirmwareDownloadForm>);
+  add("Btn_ExportDSNameList", "DM_Btn_ExportDSNameList", &Self::ExportDSNameLists);
+  add("Btn_ExportIMNameList", "DM_Btn_ExportIMNameList", &Self::ExportIMNameLists);
+}
+
+template <class Form>
+void TProjectContentFrame::OpenDownloadForm() {
+  Form form(this);
+  form.SetProject(FProject);
+  form.Execute();
+}
+
+template <class Form>
+void TProjectContentFrame::ExportNameLists(const QString& suggestedFile) {
+  const QString fileName =
+      AskFileName({TFileDialogKind::Save, NameListFolder(), suggestedFile, kNameListFilter, "csv"});
+  if (fileName.isEmpty()) return;
+  Form form(this);
+  form.SetProject(FProject);
+  form.SetFolder(QFileInfo(fileName).absolutePath());
+  form.Execute();
+}
+
+void TProjectContentFrame::ExportDSNameLists() {
+  ExportNameLists<TDSNLExportForm>("DSNameList.csv");
+}
+
+void TProjectContentFrame::ExportIMNameLists() {
+  ExportNameLists<TIMNLExportForm>("IMNameList.csv");
 }
 
 void TProjectContentFrame::AddTableTabs() {
@@ -115,9 +160,7 @@ void TProjectContentFrame::ApplyLanguage() {
   FPageControl->setTabText(FPageControl->indexOf(Page_RoomTable), Tx("DM_LABEL_RoomTable"));
   FPageControl->setTabText(FPageControl->indexOf(Page_NameList), Tx("DM_LABEL_NameList"));
   FPageControl->setTabText(FPageControl->indexOf(Page_Utility), Tx("DM_LABEL_Utility"));
-  Btn_ExportNameList->setText(Tx("DM_Btn_ExportNameList"));
-  Btn_ImportNameList->setText(Tx("DM_Btn_ImportNameList"));
-  Btn_UpgradeFirmware->setText(Tx("DM_Btn_UpgradeFirmware"));
+  for (const auto& [button, key] : FUtilityButtons) button->setText(Tx(key));
   FPropertyFrame->ApplyLanguage();
   FIPNodeFrame->ApplyLanguage();
   FBuildingFrame->ApplyLanguage();
@@ -265,12 +308,6 @@ void TProjectContentFrame::Btn_ImportNameListClick() {
   ReloadIfFlagged(FPageControl->currentWidget());
   FProjectFrame->RefreshCaptions();
   FProjectFrame->ProjectChange();
-}
-
-void TProjectContentFrame::Btn_UpgradeFirmwareClick() {
-  TFirmwareDownloadForm form(this);
-  form.SetProject(FProject);
-  form.Execute();
 }
 
 }  // namespace kvz::ui

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include "app/BaseContentFrameUnit.h"
 
+class QLayout;
 class QPushButton;
 class QTabWidget;
 
@@ -15,7 +18,7 @@ class TProjectPropertyFrame;
 class TRoomTableFrame;
 
 // The page of the project item: the project's properties and the utilities that work on the whole
-// project (name-list export and import).
+// project (the download windows, name-list export and import).
 class TProjectContentFrame : public TBaseContentFrame {
   Q_OBJECT
  public:
@@ -52,9 +55,16 @@ class TProjectContentFrame : public TBaseContentFrame {
   void RoomTableChange(const std::string& ID, const std::string& kind, const std::string& ipNodeID);
   void NameListChange(const std::string& ID, const std::string& kind, const std::string& ipNodeID);
   void GuardUnitChange(const std::string& ID);
+  // The Utility tab's buttons in their order, each with what it opens.
+  void AddUtilityButtons(QLayout* layout);
+  template <class Form>
+  void OpenDownloadForm();
+  template <class Form>
+  void ExportNameLists(const QString& suggestedFile);
+  void ExportDSNameLists();
+  void ExportIMNameLists();
   void Btn_ExportNameListClick();
   void Btn_ImportNameListClick();
-  void Btn_UpgradeFirmwareClick();
   QString NameListFolder() const;
 
   QTabWidget* FPageControl = nullptr;
@@ -73,7 +83,8 @@ class TProjectContentFrame : public TBaseContentFrame {
   TNameListFrame* FNameListFrame = nullptr;
   QPushButton* Btn_ExportNameList = nullptr;
   QPushButton* Btn_ImportNameList = nullptr;
-  QPushButton* Btn_UpgradeFirmware = nullptr;
+  // The Utility tab's buttons with the keys of their captions.
+  std::vector<std::pair<QPushButton*, const char*>> FUtilityButtons;
   int FActiveTab = 0;
   // A table tab reloads its data before it is shown again.
   bool FReload_GatewayTable = false;
