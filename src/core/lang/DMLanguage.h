@@ -168,6 +168,7 @@
   TEXT(DM_TIP_DevNotOnline, "Device not online")                                                     \
   TEXT(DM_TIP_OtherError, "Other error")                                                             \
   TEXT(DM_TIP_TimeOut, "Timeout error")                                                              \
+  TEXT(DM_TIP_ReadDevTypeFail, "Failed on read device type")                                         \
   TEXT(DM_MM_View_ByIP, "By &IP")                                                                    \
   TEXT(DM_MM_View_ByBuilding, "By &Building")                                                        \
   TEXT(DM_MM_Option_DevLib, "Device &Liberary")                                                      \
