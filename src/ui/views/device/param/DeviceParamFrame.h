@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/BaseContentFrameUnit.h"
@@ -25,11 +27,16 @@ class QLabel;
 class QProgressBar;
 class QStackedWidget;
 class QToolButton;
+class QWidget;
+
+namespace kvz {
+struct TParamValueFile;
+}
 
 namespace kvz::ui {
 
 class TPropertyGrid;
-class TPropertyGridCategory;
+struct TPropertyGridCategory;
 
 // The steps of a run; the editors' named states below take the same numbers.
 enum TRunStep { rsNone, rsCheck, rsCheckWait, rsTransfer, rsWait, rsTimeout, rsError };
@@ -63,6 +70,11 @@ enum TPropertyDownloadState {
   ppdsError
 };
 
+// The messages of a failed or silent read or write of one item; the item's caption follows them.
+struct TItemRunTexts {
+  std::string_view UploadFail, UploadTimeout, DownloadFail, DownloadTimeout;
+};
+
 // What the two editors share: the title bar, the grid, the values, the runs and the value file. The twins
 // differ only in the overrides at the end.
 class TBaseParamFrame : public TBaseFrame {
@@ -79,8 +91,9 @@ class TBaseParamFrame : public TBaseFrame {
   TProject* Project = nullptr;
   std::string ViewID;
 
-  // Opens the view file given by full path and shows every value at its default. A file that is not a
-  // view, or a damaged one, ends the action with its error; the editor then shows no view.
+  // Opens the view file given by full path and shows every value at its default. A damaged view file ends
+  // the action with its error and leaves the editor as it was; a definition an editor cannot be set up from
+  // (a limit that is no number) ends it with its error and no view open.
   void LoadDeviceView(const std::string& viewFile);
   void ResetToDefault();
   void DoUpload();
@@ -97,7 +110,8 @@ class TBaseParamFrame : public TBaseFrame {
   // Has the focused row report an edit it has not reported yet.
   void ParameterGridEdited();
   void ApplyLanguage() override;
-  // Puts the values into the project's value store when they changed since the last load or store.
+  // Puts the values into the project's value store when they changed since the last load or store; the
+  // device page calls it before the project is saved.
   void StoreValues();
 
   const TDeviceView* View() const { return FView.get(); }
@@ -106,10 +120,12 @@ class TBaseParamFrame : public TBaseFrame {
   TPropertyGrid* Grid() const { return FGrid; }
   bool Modified() const { return FModified; }
   bool Running() const { return FUploadState != rsNone || FDownloadState != rsNone; }
+  // The message of the last run that ended in time-out or error.
+  const QString& LastError() const { return ErrorStr; }
   bool IsNew = true;
 
-  // The property client's port (the devices answer on the same one); tests use a free port.
-  void SetPropertyPort(uint16_t port);
+  // The property client's port (the devices answer on the same one) and time-outs; tests use a free port.
+  void SetPropertyPort(uint16_t port, const device::TClientTimeouts& timeouts = {});
   // How long a command may stay without a final result before its run gives up.
   void SetResultBound(int ms) { FResultBound = ms; }
 
@@ -124,9 +140,9 @@ class TBaseParamFrame : public TBaseFrame {
   // ---- what the twins do differently ----
   // The view's rows of this editor's items.
   virtual const TBaseObjs<TViewItem>& ViewItems(const TDeviceView& view) const = 0;
-  // The definition's item of that ID, or nullptr.
-  virtual const TBaseParam* FindItem(const TDeviceDefine& define, int id) const = 0;
-  virtual std::vector<const TBaseGroup*> Groups(const TDeviceDefine& define) const = 0;
+  // The definition's items of this editor's kind, and their groups.
+  virtual std::vector<const TBaseParam*> DefineItems(TDeviceDefine& define) const = 0;
+  virtual std::vector<const TBaseGroup*> Groups(TDeviceDefine& define) const = 0;
   // The part of the device's value store this editor keeps its values in.
   virtual TStoreValues& StoredValues(TDeviceValueStore& store) const = 0;
   virtual int CaptionWidth() const = 0;
@@ -140,64 +156,73 @@ class TBaseParamFrame : public TBaseFrame {
   virtual bool StoreOnSuccess() const = 0;
   // An empty reply to a read leaves the value unchanged.
   virtual bool KeepValueOnEmptyReply() const = 0;
-  // The messages of a failed or silent read or write of one item; the caption follows.
-  virtual const char* UploadFailKey() const = 0;
-  virtual const char* UploadTimeoutKey() const = 0;
-  virtual const char* DownloadFailKey() const = 0;
-  virtual const char* DownloadTimeoutKey() const = 0;
+  virtual const TItemRunTexts& RunTexts() const = 0;
   // The file name the value file dialogs offer.
   virtual QString ValueFileName() const = 0;
 
  private:
   enum TRunKind { rkUpload, rkDownloadAll, rkDownloadModified };
 
-  void BuildTitleBar();
-  void ShowView(bool shown);
+  QWidget* BuildTitleBar();
+  void OpenView(std::unique_ptr<TDeviceView> view);
+  void CloseView();
   void BuildGrid();
   void AddItemRow(TPropertyGridCategory& category, const TBaseParam& item);
   void ApplyStore();
-  void ShowModelName();
+  void WriteStore();
+  TDeviceValueStore* StoreOfDevice(bool create) const;
+  void ProjectChange();
   void MarkRow(const TParamValueItem& value);
   void MarkAllRows();
-  void ProjectChange();
+  // The device's refusal code in the row's tool tip; a later success clears it.
+  void MarkRefusal(const TBaseParam& item, std::optional<int> returnCode);
+  QString Caption(const TBaseParam& item) const;
+
+  void ApplyParamFile(TParamValueFile& file);
+  static QString ValueFileFilter();
+  void ChooseAndSaveValues();
+  void ChooseAndLoadValues();
 
   // ---- runs ----
   void StartRun(TRunKind kind);
-  // The reasons a run cannot start; each ends the action with its message.
-  void CheckRunnable(TRunKind kind) const;
+  // A run that cannot work (no rows, no device type, an item it cannot read) ends the action with a message.
+  void CheckRunnable();
+  void ShowRunControls(bool running);
   void EndRun();
   void FailRun(TRunStep step, const QString& message);
+  void SucceedRun(const QString& message);
+  QTimer& TimerOf(TRunKind kind);
   void TimerTick(TRunKind kind);
-  void RunStep();
-  void CheckStep(TRunStep& step, int& errorCount);
+  // The device type check of every run; false once the run is past it.
+  bool CheckStep(TRunStep& step, int& errorCount);
+  std::string ExpectedDevType(const TBaseParam& type) const;
   void UploadStepOnce();
+  void TakeReply(const TBaseParam& item, const std::string& data);
+  void AdvanceUpload();
   void DownloadStepOnce();
-  // Sends the read of an item, or the write of its value; false when it could not leave.
-  bool SendRead(const TBaseParam& item);
-  bool SendWrite(const TParamValueItem& value);
-  // The poll of the pending command; past the bound it gives a time-out.
+  void AdvanceDownload(bool written);
+  // One more failed attempt: true when the run may try again.
+  static bool Retry(int& errorCount);
+  bool Retry(int& errorCount, const TBaseParam& item, int returnCode);
+  void SendRead(const TBaseParam& item);
+  // False when the value has no device form (the run has then ended with the message).
+  bool SendWrite(const TBaseParam& item);
+  // The pending command's result code; a command that cannot leave counts as not acknowledged, one without
+  // a final result past the bound as no reply.
   int PollCommand(std::string* data, int* returnCode);
   void DiscardCommand();
-  // One more failed attempt: true when the run may try again.
-  bool Retry(int& errorCount);
   bool IsUpload() const { return FRunKind == rkUpload; }
-  QTimer& TimerOf(TRunKind kind);
   const TBaseParam* DeviceTypeItem() const;
   const TBaseParam* ItemOfRow(int index) const;
   int RowCount() const;
   bool Writable(const TBaseParam& item) const { return !item.ReadOnly; }
   bool WillWrite(const TBaseParam* item) const;
-  QString Caption(const TBaseParam& item) const;
-  void MarkRefusal(const TBaseParam* item, int returnCode);
-  void OnSuccess(const QString& message);
   device::TParamTransceiver& Client();
-
-  void ChooseAndSaveValues();
-  void ChooseAndLoadValues();
 
   std::unique_ptr<TDeviceView> FView;
   std::string FViewFile;
   TParamValueManager FParamValueManager;
+  std::vector<const TBaseParam*> FRowItems;  // the item of each view row, or nullptr
   bool FModified = false;
   TRunStep FUploadState = rsNone;
   int FUploadIndex = 0;
@@ -213,6 +238,7 @@ class TBaseParamFrame : public TBaseFrame {
   TRunKind FRunKind = rkUpload;
   int FResultBound = 15000;
   uint16_t FPropertyPort = net::kFilePort;
+  device::TClientTimeouts FClientTimeouts;
   std::unique_ptr<device::TParamTransceiver> FClient;
 
   QStackedWidget* FPages = nullptr;
@@ -249,8 +275,8 @@ class TDeviceParamFrame : public TBaseParamFrame {
   const TBaseObjs<TViewItem>& ViewItems(const TDeviceView& view) const override {
     return view.ParameterViews;
   }
-  const TBaseParam* FindItem(const TDeviceDefine& define, int id) const override;
-  std::vector<const TBaseGroup*> Groups(const TDeviceDefine& define) const override;
+  std::vector<const TBaseParam*> DefineItems(TDeviceDefine& define) const override;
+  std::vector<const TBaseGroup*> Groups(TDeviceDefine& define) const override;
   TStoreValues& StoredValues(TDeviceValueStore& store) const override { return store.ParamValues; }
   int CaptionWidth() const override { return 358; }
   bool CellNavigation() const override { return true; }
@@ -258,11 +284,8 @@ class TDeviceParamFrame : public TBaseParamFrame {
   bool ChangeProjectOnUpload() const override { return true; }
   bool StoreOnSuccess() const override { return false; }
   bool KeepValueOnEmptyReply() const override { return false; }
-  const char* UploadFailKey() const override;
-  const char* UploadTimeoutKey() const override;
-  const char* DownloadFailKey() const override;
-  const char* DownloadTimeoutKey() const override;
-  QString ValueFileName() const override;
+  const TItemRunTexts& RunTexts() const override;
+  QString ValueFileName() const override { return {}; }
 };
 
 // The properties of a device.
@@ -279,8 +302,8 @@ class TDevicePropertyFrame : public TBaseParamFrame {
 
  protected:
   const TBaseObjs<TViewItem>& ViewItems(const TDeviceView& view) const override { return view.PropertyViews; }
-  const TBaseParam* FindItem(const TDeviceDefine& define, int id) const override;
-  std::vector<const TBaseGroup*> Groups(const TDeviceDefine& define) const override;
+  std::vector<const TBaseParam*> DefineItems(TDeviceDefine& define) const override;
+  std::vector<const TBaseGroup*> Groups(TDeviceDefine& define) const override;
   TStoreValues& StoredValues(TDeviceValueStore& store) const override { return store.PropertyValues; }
   int CaptionWidth() const override { return 330; }
   bool CellNavigation() const override { return false; }
@@ -288,10 +311,7 @@ class TDevicePropertyFrame : public TBaseParamFrame {
   bool ChangeProjectOnUpload() const override { return false; }
   bool StoreOnSuccess() const override { return true; }
   bool KeepValueOnEmptyReply() const override { return true; }
-  const char* UploadFailKey() const override;
-  const char* UploadTimeoutKey() const override;
-  const char* DownloadFailKey() const override;
-  const char* DownloadTimeoutKey() const override;
+  const TItemRunTexts& RunTexts() const override;
   // "Property" + the device's ID + ".dat".
   QString ValueFileName() const override;
 };
