@@ -261,7 +261,16 @@
   TEXT(DM_Btn_AddToConfig, "Add to configuration")                                                   \
   TEXT(DM_Btn_ResetToFactory, "Reset to factory")                                                    \
   TEXT(DM_Btn_DownloadSipCfg, "Download SIP Configuration")                                          \
-  TEXT(DM_LABEL_Filter, "Filter")
+  TEXT(DM_LABEL_Filter, "Filter")                                                                    \
+  TEXT(DM_Btn_SaveValues, "Save values")                                                             \
+  TEXT(DM_Btn_LoadValues, "Load values")                                                             \
+  TEXT(DM_LABEL_ValueFile, "Parameter Value File")                                                   \
+  TEXT(DM_ERR_ValueFileDevType, "The value file is for another device type:")                        \
+  TEXT(DM_ERR_NoViewRows, "The device view has no rows to transfer!")                                \
+  TEXT(DM_ERR_NoDevTypeProperty, "The device definition has no device type (property 2)!")           \
+  TEXT(DM_ERR_NoDataType, "No data type! Item:")                                                     \
+  TEXT(DM_ERR_InvalidValue, "Invalid value! Item:")                                                  \
+  TEXT(DM_TIP_DeviceRefused, "Refused by the device, code %d")
 
 namespace kvz {
 
