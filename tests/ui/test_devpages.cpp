@@ -16,6 +16,7 @@
 #include "sim/LoopbackSim.h"
 #include "views/PageTable.h"
 #include "views/device/IPNodeContentFrame.h"
+#include "views/device/param/DeviceParamFrame.h"
 #include "views/project/ProjectViewFrame.h"
 #include "views/vres/VResConfigFrame.h"
 
@@ -33,28 +34,17 @@ std::string TypeProp(int devAddr, const std::string& type) {
 // door-station and monitor node with monitor 03. Device 3: a common-station node with a lobby panel at 03
 // and a door station working as common station at 02. Device 4: a guard unit. Device 5 is not there.
 std::vector<std::string> StandardDevices() {
-  return {testing::DeviceIP(1) + " type=IPG1 online=0,322 restart=30" + TypeProp(322, "DS1") +
-              TypeProp(323, "DS1"),
-          testing::DeviceIP(2) + " type=IPG1" + TypeProp(3, "IM1"),
-          testing::DeviceIP(3) + " type=IPG1" + TypeProp(322, "CS1") + TypeProp(321, "DS1"),
-          testing::DeviceIP(4) + " type=GL1"};
+  return {testing::DeviceIP(1) + " type=KVZ-IPG200 online=0,322 restart=30" + TypeProp(322, "KVZ-DS120") +
+              TypeProp(323, "KVZ-DS120"),
+          testing::DeviceIP(2) + " type=KVZ-IPG200" + TypeProp(3, "KVZ-IM700"),
+          testing::DeviceIP(3) + " type=KVZ-IPG200" + TypeProp(322, "KVZ-CS110") + TypeProp(321, "KVZ-DS120"),
+          testing::DeviceIP(4) + " type=KVZ-GL300"};
 }
 
-void WriteViews(const QString& folder) {
-  QFile file(folder + "/DevList.xml");
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Root Version="V2017_1.0">
-  <View ID="VIPG" ViewName="Gateway" FileName="ipg.dvf" DeviceType="IPG1" DeviceClass="IPG" Version="1" />
-  <View ID="VGL" ViewName="Guard" FileName="gl.dvf" DeviceType="GL1" DeviceClass="GL" Version="1" />
-  <View ID="VCS" ViewName="Lobby" FileName="cs.dvf" DeviceType="CS1" DeviceClass="CS" Version="1" />
-  <View ID="VDS" ViewName="Door" FileName="ds.dvf" DeviceType="DS1" DeviceClass="DS" Version="1" />
-  <View ID="VIM" ViewName="Monitor" FileName="im.dvf" DeviceType="IM1" DeviceClass="IM" Version="1" />
-</Root>
-)");
-  file.close();
-  ViewLibrary().LibFileName = (folder + "/DevList.xml").toStdString();
-  ViewLibrary().LoadLib();
+// The name of the library view, or empty text for none.
+QString ViewName(const std::string& viewID) {
+  const TViewFile* entry = ViewLibrary().GetViewByID(viewID);
+  return entry != nullptr ? QString::fromStdString(entry->ViewName) : QString();
 }
 
 TIPNode& AddNode(TProject& project, int nodeID, TIPNodeType type, const std::string& IP) {
@@ -113,7 +103,8 @@ class TFixture {
  public:
   explicit TFixture(const std::vector<std::string>& devices = StandardDevices())
       : Sim(devices), Pages(TestPages(Sim.Port(), Clock)) {
-    WriteViews(Installation.ProjectDir());
+    // The shipped library: one view of each class, each with its view file.
+    LoadDeviceLibrary(KVZ_SOURCE_DIR "/Lib");
     Frame.SetPageTable(Pages);
     Frame.NewProject(Installation.ProjectDir() + "/Site.pf", SampleProject());
     Frame.resize(1000, 600);
@@ -211,6 +202,7 @@ class TestDevicePages : public QObject {
   void aPortThatCannotBeOpenedIsReported();
   void ringAsksTheNodeToRingThroughDiscovery();
   void nodePageListsReachTheTreeAndTheVideoGrid();
+  void savingOrLeavingCommitsThePagesEdits();
   void pagesOpenOnTheTabLastLeft();
 };
 
@@ -220,26 +212,27 @@ void TestDevicePages::openingReadsTheTypeAndChoosesTheView_data() {
   QTest::addColumn<QString>("addr");
   QTest::addColumn<int>("devAddr");
   QTest::addColumn<QString>("devType");
-  QTest::addColumn<QString>("viewID");
+  QTest::addColumn<QString>("viewName");
   QTest::addColumn<QStringList>("tabs");
   const QStringList video{"Page_VideoRes"};
-  QTest::newRow("door-station node") << 1 << int{titIPNode_DS} << "" << 0xFFFF << "IPG1"
-                                     << "VIPG" << kDeviceTabs + QStringList{"Page_DSConfig"} + video;
-  QTest::newRow("door station 03") << 1 << int{titDS} << "03" << 322 << "DS1"
-                                   << "VDS" << kDeviceTabs;
+  const QString gateway = "Standard gateway";
+  QTest::newRow("door-station node") << 1 << int{titIPNode_DS} << "" << 0xFFFF << "KVZ-IPG200" << gateway
+                                     << kDeviceTabs + QStringList{"Page_DSConfig"} + video;
+  QTest::newRow("door station 03") << 1 << int{titDS} << "03" << 322 << "KVZ-DS120"
+                                   << "Standard door station" << kDeviceTabs;
   QTest::newRow("door-station and monitor node")
-      << 2 << int{titIPNode_DSIM} << "" << 0xFFFF << "IPG1"
-      << "VIPG" << kDeviceTabs + QStringList{"Page_DSConfig", "Page_IMConfig"} + video;
-  QTest::newRow("indoor monitor 03") << 2 << int{titIM} << "03" << 3 << "IM1"
-                                     << "VIM" << kDeviceTabs;
-  QTest::newRow("common-station node") << 3 << int{titIPNode_CS} << "" << 0xFFFF << "IPG1"
-                                       << "VIPG" << kDeviceTabs + QStringList{"Page_CSConfig"} + video;
-  QTest::newRow("lobby panel as common station") << 3 << int{titCS} << "03" << 322 << "CS1"
-                                                 << "VCS" << kDeviceTabs;
-  QTest::newRow("door station as common station") << 3 << int{titCS} << "02" << 321 << "DS1"
-                                                  << "VDS" << kDeviceTabs;
-  QTest::newRow("guard unit") << 4 << int{titIPNode_GL} << "" << 0xFFFF << "GL1"
-                              << "VGL" << kDeviceTabs;
+      << 2 << int{titIPNode_DSIM} << "" << 0xFFFF << "KVZ-IPG200" << gateway
+      << kDeviceTabs + QStringList{"Page_DSConfig", "Page_IMConfig"} + video;
+  QTest::newRow("indoor monitor 03") << 2 << int{titIM} << "03" << 3 << "KVZ-IM700"
+                                     << "Standard indoor monitor" << kDeviceTabs;
+  QTest::newRow("common-station node") << 3 << int{titIPNode_CS} << "" << 0xFFFF << "KVZ-IPG200" << gateway
+                                       << kDeviceTabs + QStringList{"Page_CSConfig"} + video;
+  QTest::newRow("lobby panel as common station") << 3 << int{titCS} << "03" << 322 << "KVZ-CS110"
+                                                 << "Standard lobby panel" << kDeviceTabs;
+  QTest::newRow("door station as common station") << 3 << int{titCS} << "02" << 321 << "KVZ-DS120"
+                                                  << "Standard door station" << kDeviceTabs;
+  QTest::newRow("guard unit") << 4 << int{titIPNode_GL} << "" << 0xFFFF << "KVZ-GL300"
+                              << "Standard guard unit" << kDeviceTabs;
   QTest::newRow("silent monitor node") << 5 << int{titIPNode_IM} << "" << 0xFFFF << ""
                                        << "" << kDeviceTabs + QStringList{"Page_IMConfig"} + video;
 }
@@ -250,7 +243,7 @@ void TestDevicePages::openingReadsTheTypeAndChoosesTheView() {
   QFETCH(QString, addr);
   QFETCH(int, devAddr);
   QFETCH(QString, devType);
-  QFETCH(QString, viewID);
+  QFETCH(QString, viewName);
   QFETCH(QStringList, tabs);
   TFixture f;
   TBaseDeviceContentFrame& page = f.Open(nodeID, static_cast<TTreeItemType>(itemType), addr);
@@ -260,8 +253,15 @@ void TestDevicePages::openingReadsTheTypeAndChoosesTheView() {
   QVERIFY(page.Busy());
   TFixture::WaitIdle(page);
   QCOMPARE(QString::fromStdString(page.DevType()), devType);
-  QCOMPARE(QString::fromStdString(page.ViewID()), viewID);
-  // A device that does not answer leaves the editors without a view, and says nothing more.
+  QCOMPARE(ViewName(page.ViewID()), viewName);
+  // Both editors open the chosen view; a device that does not answer leaves them without one, and the
+  // page says nothing more.
+  for (TBaseParamFrame* editor : {static_cast<TBaseParamFrame*>(page.PropertyFrame()),
+                                  static_cast<TBaseParamFrame*>(page.ParamFrame())}) {
+    QCOMPARE(editor->ViewID, page.ViewID());
+    QCOMPARE(editor->DevAddr, devAddr);
+    QCOMPARE(editor->View() != nullptr, !viewName.isEmpty());
+  }
   QCOMPARE(f.User.MessageTexts(), QStringList());
 }
 
@@ -316,7 +316,7 @@ void TestDevicePages::resetReportsTheDevicesAnswer() {
   QFETCH(QString, fault);
   QFETCH(int, kind);
   QFETCH(QString, message);
-  TFixture f({testing::DeviceIP(1) + " type=IPG1 " + fault.toStdString()});
+  TFixture f({testing::DeviceIP(1) + " type=KVZ-IPG200 " + fault.toStdString()});
   TBaseDeviceContentFrame& page = f.OpenRead(1);
   Click(page, "Btn_ResetToFactory");
   QVERIFY(page.Busy());
@@ -346,7 +346,7 @@ void TestDevicePages::runsWithoutAFinalResultEndAfterTheBound() {
   QFETCH(QString, fault);
   QFETCH(QString, button);
   QFETCH(QString, message);
-  TFixture f({testing::DeviceIP(1) + " type=IPG1 " + fault.toStdString()});
+  TFixture f({testing::DeviceIP(1) + " type=KVZ-IPG200 " + fault.toStdString()});
   TBaseDeviceContentFrame& page = button.isEmpty() ? f.Open(1) : f.OpenRead(1);
   if (!button.isEmpty()) Click(page, qPrintable(button));
   QTest::qWait(200);
@@ -420,6 +420,27 @@ void TestDevicePages::nodePageListsReachTheTreeAndTheVideoGrid() {
   QCOMPARE(TFixture::Captions(group), QStringList({"01", "04"}));
   QVERIFY(!videoEnabled());
   QVERIFY(!f.Node(1).VideoResources.FindByResID(3)->Enabled);
+}
+
+void TestDevicePages::savingOrLeavingCommitsThePagesEdits() {
+  TFixture f;
+  // What Save asks of the shown page: the editors put their changed values into the project.
+  TBaseDeviceContentFrame& station = f.OpenRead(1, titDS, "03");
+  QVERIFY(station.ParamFrame()->Values().ItemCount() > 0);
+  const TParamValueItem& value = station.ParamFrame()->Values().GetItems(0);
+  station.ParamFrame()->ParamChange(value.ParamDefine->ID, value.ValueStr(), value.ValueStr());
+  QVERIFY(f.Project().ValueStoreManager.GetByID("D03") == nullptr);
+  f.Frame.CommitPage();
+  const TDeviceValueStore* store = f.Project().ValueStoreManager.GetByID("D03");
+  QVERIFY(store != nullptr && store->ParamValues.Count() > 0);
+
+  // Leaving a node page posts the station list's row being edited.
+  auto& node = dynamic_cast<TIPNodeContentFrame&>(f.OpenRead(1));
+  TDataSetModel& model = node.StationList(kNodeTypeDS)->Grid()->Model();
+  QVERIFY(model.setData(model.index(2, model.ColumnOf("Name")), "Hall"));
+  QCOMPARE(f.Node(1).DSNodes()->GetNodeByAddr("03")->Name, std::string("Dev03"));
+  f.Frame.ProjectTree()->setCurrentItem(f.Frame.ProjectTree()->topLevelItem(0));
+  QCOMPARE(f.Node(1).DSNodes()->GetNodeByAddr("03")->Name, std::string("Hall"));
 }
 
 void TestDevicePages::pagesOpenOnTheTabLastLeft() {

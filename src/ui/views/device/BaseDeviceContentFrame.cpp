@@ -11,6 +11,7 @@
 #include "app/WidgetParts.h"
 #include "forms/library/DevViewSelForm.h"
 #include "views/PagePos.h"
+#include "views/device/param/DeviceParamFrame.h"
 
 namespace kvz::ui {
 
@@ -41,8 +42,10 @@ TBaseDeviceContentFrame::TBaseDeviceContentFrame(QWidget* parent)
   FIndicator->hide();
   FPageControl->setCornerWidget(FIndicator);
 
-  Page_Property = NewTabPage("Page_Property");
-  Page_Parameter = NewTabPage("Page_Parameter");
+  FPropertyFrame = new TDevicePropertyFrame;
+  FParamFrame = new TDeviceParamFrame;
+  Page_Property = NewTabPage("Page_Property", FPropertyFrame);
+  Page_Parameter = NewTabPage("Page_Parameter", FParamFrame);
   Page_Utility = NewTabPage("Page_Utility");
   FUtilityLayout = new QVBoxLayout(Page_Utility);
   Btn_Reboot = NewButton("Btn_Reboot", FUtilityLayout);
@@ -69,6 +72,10 @@ TBaseDeviceContentFrame::TBaseDeviceContentFrame(QWidget* parent)
 
 TBaseDeviceContentFrame::~TBaseDeviceContentFrame() {
   SaveLastPage(kClassName, *FPageControl);
+  // The editors store their values as they go, and report that to the project frame through this page:
+  // they go while the page is still whole.
+  delete FPropertyFrame;
+  delete FParamFrame;
 }
 
 void TBaseDeviceContentFrame::AddTab(QWidget* page, const char* captionKey) {
@@ -85,11 +92,15 @@ void TBaseDeviceContentFrame::ApplyLanguage() {
     FPageControl->setTabText(FPageControl->indexOf(page), Tx(captionKey));
   Btn_Reboot->setText(Tx("DM_Btn_Reboot"));
   Btn_ResetToFactory->setText(Tx("DM_Btn_ResetToFactory"));
+  FPropertyFrame->ApplyLanguage();
+  FParamFrame->ApplyLanguage();
 }
 
 void TBaseDeviceContentFrame::SetPorts(uint16_t utilityPort, uint16_t propertyPort) {
   FUtilityPort = utilityPort;
   FPropertyPort = propertyPort;
+  FPropertyFrame->SetPropertyPort(propertyPort);
+  FParamFrame->SetPropertyPort(propertyPort);
 }
 
 void TBaseDeviceContentFrame::SetProject(TProject* project) {
@@ -99,7 +110,29 @@ void TBaseDeviceContentFrame::SetProject(TProject* project) {
   FDevAddr = target.DevAddr;
   FDevClasses = std::move(target.Classes);
   FDeviceNode = DeviceNodeOf(FRefObj);
+  SetUpEditors();
   StartDevTypeRead();
+}
+
+std::array<TBaseParamFrame*, 2> TBaseDeviceContentFrame::Editors() const {
+  return {FPropertyFrame, FParamFrame};
+}
+
+void TBaseDeviceContentFrame::SetUpEditors() {
+  for (TBaseParamFrame* editor : Editors()) {
+    editor->DevIP = FDevIP;
+    editor->DevAddr = FDevAddr;
+    editor->DevNode = FDeviceNode;
+    editor->ContentFrame = this;
+    editor->Project = FProject;
+  }
+}
+
+void TBaseDeviceContentFrame::QueryLeave() {
+  for (TBaseParamFrame* editor : Editors()) {
+    editor->ParameterGridEdited();
+    editor->StoreValues();
+  }
 }
 
 bool TBaseDeviceContentFrame::Busy() const {
@@ -150,7 +183,13 @@ void TBaseDeviceContentFrame::DevCheckTimerTick() {
   ShowError(FParamClient->Open() ? Tx("DM_TIP_ReadDevTypeFail") : Tx("DM_ERR_CANT_OPEN_UDP_PORT"));
 }
 
-void TBaseDeviceContentFrame::LoadEditors() {}
+// The device page chooses the view by what the device reports, not by the view stored in the device node.
+void TBaseDeviceContentFrame::LoadEditors() {
+  FPropertyFrame->ViewID = FViewID;
+  FParamFrame->ViewID = FViewID;
+  FPropertyFrame->LoadProperty();
+  FParamFrame->LoadParams();
+}
 
 // ---- reboot and reset ----
 

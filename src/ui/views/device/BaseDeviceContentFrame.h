@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,14 +27,20 @@ class QVBoxLayout;
 
 namespace kvz::ui {
 
+class TBaseParamFrame;
+class TDeviceParamFrame;
+class TDevicePropertyFrame;
+
 class TBaseDeviceContentFrame : public TBaseContentFrame {
   Q_OBJECT
  public:
   ~TBaseDeviceContentFrame() override;
 
   void ApplyLanguage() override;
-  // Addresses the device and starts reading its type.
+  // Addresses the device, hands both editors the device and starts reading its type.
   void SetProject(TProject* project) override;
+  // The editors take a pending edit into their values and put changed values into the project.
+  void QueryLeave() override;
 
   // The ports the page talks to (the devices' and ours; tests run devices on a port of their own), and
   // the clock its runs read. Set them before SetProject.
@@ -51,6 +58,8 @@ class TBaseDeviceContentFrame : public TBaseContentFrame {
   bool Busy() const;
   std::optional<device::TRebootState> RebootState() const;
   QTabWidget* PageControl() const { return FPageControl; }
+  TDevicePropertyFrame* PropertyFrame() const { return FPropertyFrame; }
+  TDeviceParamFrame* ParamFrame() const { return FParamFrame; }
 
  protected:
   // Where the device is and which library views fit it; each page class tells its own.
@@ -70,6 +79,8 @@ class TBaseDeviceContentFrame : public TBaseContentFrame {
   uint16_t UtilityPort() const { return FUtilityPort; }
 
  private:
+  std::array<TBaseParamFrame*, 2> Editors() const;
+  void SetUpEditors();
   void StartDevTypeRead();
   void DevCheckTimerTick();
   void LoadEditors();
@@ -89,6 +100,8 @@ class TBaseDeviceContentFrame : public TBaseContentFrame {
   QWidget* Page_Property = nullptr;
   QWidget* Page_Parameter = nullptr;
   QWidget* Page_Utility = nullptr;
+  TDevicePropertyFrame* FPropertyFrame = nullptr;
+  TDeviceParamFrame* FParamFrame = nullptr;
   QVBoxLayout* FUtilityLayout = nullptr;
   QPushButton* Btn_Reboot = nullptr;
   QPushButton* Btn_ResetToFactory = nullptr;

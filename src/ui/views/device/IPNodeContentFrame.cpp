@@ -102,6 +102,7 @@ void TIPNodeContentFrame::SetProject(TProject* project) {
 }
 
 void TIPNodeContentFrame::QueryLeave() {
+  TBaseDeviceContentFrame::QueryLeave();
   for (TStationListFrame* list : FLists) list->QueryLeave();
   if (FVResFrame != nullptr) FVResFrame->QueryLeave();
 }
