@@ -47,39 +47,19 @@ QString ViewName(const std::string& viewID) {
   return entry != nullptr ? QString::fromStdString(entry->ViewName) : QString();
 }
 
-TIPNode& AddNode(TProject& project, int nodeID, TIPNodeType type, const std::string& IP) {
-  auto node = std::make_unique<TIPNode>();
-  node->ID = "N" + std::to_string(nodeID);
-  node->NodeID = nodeID;
-  node->IP = IP;
-  node->Name = "Node" + std::to_string(nodeID);
-  node->Serialno = "SN" + std::to_string(nodeID);
-  node->SetIPNodeType(type);
-  return project.IPNodes.SortAdd(std::move(node));
-}
-
-template <typename T>
-void AddDevice(TDeviceNodes* list, const std::string& addr) {
-  auto device = std::make_unique<T>();
-  device->Addr = addr;
-  device->ID = "D" + addr;
-  device->Name = "Dev" + addr;
-  list->SortAdd(std::move(device));
-}
-
 std::unique_ptr<TProject> SampleProject() {
   auto project = std::make_unique<TProject>();
   project->Name = "Site";
-  TIPNode& doors = AddNode(*project, 1, ipntDS, testing::DeviceIP(1));
-  AddDevice<TDSNode>(doors.DSNodes(), "03");
-  AddDevice<TDSNode>(doors.DSNodes(), "04");
-  TIPNode& dsim = AddNode(*project, 2, ipntDSandIM, testing::DeviceIP(2));
-  AddDevice<TIMNode>(dsim.IMNodes(), "03");
-  TIPNode& lobby = AddNode(*project, 3, ipntCS, testing::DeviceIP(3));
-  AddDevice<TCSNode>(lobby.CSNodes(), "02");
-  AddDevice<TCSNode>(lobby.CSNodes(), "03");
-  AddNode(*project, 4, ipntGL, testing::DeviceIP(4));
-  AddNode(*project, 5, IpntIM, testing::DeviceIP(5));
+  TIPNode& doors = test::AddTestNode(*project, 1, ipntDS, testing::DeviceIP(1));
+  test::AddTestDevice<TDSNode>(doors.DSNodes(), "03");
+  test::AddTestDevice<TDSNode>(doors.DSNodes(), "04");
+  TIPNode& dsim = test::AddTestNode(*project, 2, ipntDSandIM, testing::DeviceIP(2));
+  test::AddTestDevice<TIMNode>(dsim.IMNodes(), "03");
+  TIPNode& lobby = test::AddTestNode(*project, 3, ipntCS, testing::DeviceIP(3));
+  test::AddTestDevice<TCSNode>(lobby.CSNodes(), "02");
+  test::AddTestDevice<TCSNode>(lobby.CSNodes(), "03");
+  test::AddTestNode(*project, 4, ipntGL, testing::DeviceIP(4));
+  test::AddTestNode(*project, 5, IpntIM, testing::DeviceIP(5));
   return project;
 }
 
@@ -367,6 +347,15 @@ void TestDevicePages::aPortThatCannotBeOpenedIsReported() {
   QVERIFY(!page.Busy());
   QCOMPARE(f.User.MessageTexts(), QStringList{"Can't open UDP transfer port!"});
   QCOMPARE(f.Received(1, kRebootCode), 0);
+
+  // The device type read of a page opened on that port.
+  TIPNodeContent_DSFrame other;
+  other.SetPorts(taken.LocalPort(), taken.LocalPort());
+  other.SetRefObj(&f.Node(1));
+  other.SetProject(&f.Project());
+  TFixture::WaitIdle(other);
+  QCOMPARE(f.User.MessageTexts().count("Can't open UDP transfer port!"), 2);
+  QVERIFY(other.ViewID().empty());
 }
 
 void TestDevicePages::ringAsksTheNodeToRingThroughDiscovery() {

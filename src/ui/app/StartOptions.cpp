@@ -20,7 +20,10 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
   QCommandLineOption screenshotTab("screenshot-tab", "Open the project page on this tab", "NAME");
   screenshotTab.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({bind, screenshot, screenshotTab});
+  QCommandLineOption screenshotNode("screenshot-node", "Show the page of the IP node with this node ID",
+                                    "NODEID");
+  screenshotNode.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({bind, screenshot, screenshotTab, screenshotNode});
   parser.addHelpOption();
   parser.process(arguments);
 
@@ -28,6 +31,7 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   if (!parser.positionalArguments().isEmpty()) options.ProjectFile = parser.positionalArguments().first();
   options.ScreenshotFile = parser.value(screenshot);
   options.ScreenshotTab = parser.value(screenshotTab);
+  if (parser.isSet(screenshotNode)) options.ScreenshotNode = parser.value(screenshotNode).toInt();
   options.BindAddress =
       parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
   return options;

@@ -7,8 +7,9 @@
 // --bind runs the transfer engines and discovery on one local address (as kvz --bind does), so that the
 // program can share the machine with simulated devices; BindAddress=ADDR in the settings file does the
 // same, and the command line wins. The hidden option --screenshot FILE saves a picture of the main window
-// once it is shown and ends the program, and --screenshot-tab NAME opens the project page on that tab
-// (both used for the documentation).
+// once it is shown and ends the program, --screenshot-tab NAME opens the shown page on that tab, and
+// --screenshot-node NODEID shows the page of that IP node instead of the project page (all used for the
+// documentation).
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,8 @@ namespace kvz::ui {
 struct TStartOptions {
   QString ProjectFile;      // opened at start; empty = none
   QString ScreenshotFile;   // empty = run normally
-  QString ScreenshotTab;    // object name of the project page's tab to show; empty = the default
+  QString ScreenshotTab;    // object name of the shown page's tab; empty = the default
+  int ScreenshotNode = -1;  // node ID of the IP node whose page is shown; -1 = the project page
   std::string BindAddress;  // empty = every local address
 };
 

@@ -35,11 +35,7 @@ TBaseDeviceContentFrame::TBaseDeviceContentFrame(QWidget* parent)
       FClock(&SystemClock()) {
   FPageControl = new QTabWidget;
   FPageControl->setObjectName("PageControl");
-  FIndicator = new QProgressBar;
-  FIndicator->setObjectName("ActivityIndicator");
-  FIndicator->setRange(0, 0);  // busy, no amount
-  FIndicator->setMaximumWidth(120);
-  FIndicator->hide();
+  FIndicator = NewBusyIndicator();
   FPageControl->setCornerWidget(FIndicator);
 
   FPropertyFrame = new TDevicePropertyFrame;
