@@ -17,14 +17,12 @@ using namespace kvz::ui;
 
 namespace {
 
+// A test device whose input is its address behind a 1.
 template <typename T>
 T& AddDevice(TDeviceNodes* list, const std::string& addr) {
-  auto device = std::make_unique<T>();
-  device->Addr = addr;
-  device->ID = "D" + addr;
-  device->Name = "Dev" + addr;
-  device->Input = "1" + addr;
-  return static_cast<T&>(list->SortAdd(std::move(device)));
+  T& device = test::AddTestDevice<T>(list, addr);
+  device.Input = "1" + addr;
+  return device;
 }
 
 // Node 1: door stations 01, 02 and 05 (beyond the slots) on simulated device 1. Node 2: common station 03
