@@ -409,6 +409,15 @@ void TestDevicePages::nodePageListsReachTheTreeAndTheVideoGrid() {
   QCOMPARE(TFixture::Captions(group), QStringList({"01", "04"}));
   QVERIFY(!videoEnabled());
   QVERIFY(!f.Node(1).VideoResources.FindByResID(3)->Enabled);
+
+  // An edit of the video grid, posted as the page is committed, marks the project modified.
+  f.Project().Modifyed = false;
+  TDataSetModel& videoModel = page.VResFrame()->Grid()->Model();
+  QVERIFY(videoModel.setData(videoModel.index(9, videoModel.ColumnOf("Enabled")), Qt::Checked,
+                             Qt::CheckStateRole));
+  f.Frame.CommitPage();
+  QVERIFY(f.Node(1).VideoResources.FindByResID(10)->Enabled);
+  QVERIFY(f.Frame.Modifyed());
 }
 
 void TestDevicePages::savingOrLeavingCommitsThePagesEdits() {

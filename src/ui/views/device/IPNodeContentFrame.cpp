@@ -117,9 +117,8 @@ void TIPNodeContentFrame::NodeChange(TBaseDeviceNode* node, TDeviceNodeNotifyEve
 }
 
 void TIPNodeContentFrame::ResChange(TVideoResource& resource, TVResChangeKind kind) {
-  if (FProjectFrame == nullptr || Node() == nullptr) return;
-  ApplyVResChange(*FProject, *Node(), resource, kind);
-  FProjectFrame->ProjectChange();
+  if (FProject != nullptr && Node() != nullptr) ApplyVResChange(*FProject, *Node(), resource, kind);
+  if (FProjectFrame != nullptr) FProjectFrame->ProjectChange();
 }
 
 // Asks the node to ring through discovery, which reaches it by serial number, node ID and IP.
