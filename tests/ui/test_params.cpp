@@ -201,6 +201,25 @@ class TestParams : public QObject {
     }
   }
 
+  void textsFollowTheLanguage() {
+    TFixture f;
+    QString view = QString::fromStdString(ViewXml(kProps, kParams, kParamRows));
+    view.replace(R"(Text="Audio"/>)", R"(Text="Audio"/><Items Language="DEU" Text="Ton"/>)");
+    view.replace(R"(Text="Volume"/>)", R"(Text="Volume"/><Items Language="DEU" Text="Lautstärke"/>)");
+    const QString file = f.Installation.ProjectDir() + "/deu.dvf";
+    WriteFile(file, view.toStdString());
+    auto editor = f.Make<TDeviceParamFrame>(0);
+    editor->LoadDeviceView(file.toStdString());
+    f.Installation.WriteLangFile("DEU", {"DM_LABEL_DeviceModel=Gerätemodell", "DM_Btn_Upload=Hochladen"});
+    WriteFile(f.Installation.BinDir() + "/kv-zerevur.ini", "Language=DEU\r\n");
+    f.Installation.StartLanguage();
+    editor->ApplyLanguage();
+    QCOMPARE(Shown(*editor).mid(3, 2), QStringList({"[Ton]", "*Lautstärke=5"}));
+    QCOMPARE(Shown(*editor).at(1), QString("*Enabled=1"));  // no German caption: the English one
+    QCOMPARE(editor->findChild<QLabel*>("ModelCaption")->text(), QString("Gerätemodell"));
+    QCOMPARE(editor->findChild<QToolButton*>("Btn_Upload")->toolTip(), QString("Hochladen"));
+  }
+
   void uploadThenDownloadModifiedWritesOnlyTheChange() {
     testing::TLoopbackSim sim({DeviceWords()});
     TFixture f;
@@ -209,6 +228,7 @@ class TestParams : public QObject {
     QVERIFY(editor->findChild<QProgressBar*>()->isHidden());
     Click(*editor, "Btn_Upload");
     QVERIFY(editor->findChild<QProgressBar*>()->isVisible());
+    QCOMPARE(editor->findChild<QLabel*>("ProgressLabel")->text(), QString("Progress:"));
     QVERIFY(editor->findChild<QToolButton*>("Btn_Upload")->isHidden());
     QVERIFY(f.Frame.Modifyed());  // an upload marks the project changed at its start
     QTRY_VERIFY_WITH_TIMEOUT(!editor->Running(), 15000);

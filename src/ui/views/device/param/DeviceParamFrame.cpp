@@ -99,6 +99,7 @@ QWidget* TBaseParamFrame::BuildTitleBar() {
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(4, 2, 4, 2);
   FModelCaption = new QLabel;
+  FModelCaption->setObjectName("ModelCaption");
   FModelName = new QLabel;
   FModelName->setObjectName("ModelName");
   QFont bold = FModelName->font();
@@ -112,7 +113,8 @@ QWidget* TBaseParamFrame::BuildTitleBar() {
   Btn_DownloadModify = NewToolButton("Btn_DownloadModify", QStyle::SP_FileDialogDetailedView, layout);
   Btn_SaveValues = NewToolButton("Btn_SaveValues", QStyle::SP_DialogSaveButton, layout);
   Btn_LoadValues = NewToolButton("Btn_LoadValues", QStyle::SP_DialogOpenButton, layout);
-  FProgressLabel = new QLabel("Progress:");
+  FProgressLabel = new QLabel;
+  FProgressLabel->setObjectName("ProgressLabel");
   FProgress = new QProgressBar;
   FProgress->setObjectName("ProgressBar");
   FProgress->setMaximumWidth(160);
@@ -131,6 +133,7 @@ QWidget* TBaseParamFrame::BuildTitleBar() {
 
 void TBaseParamFrame::ApplyLanguage() {
   FModelCaption->setText(Tx(langkey::DM_LABEL_DeviceModel));
+  FProgressLabel->setText(Tx(langkey::DM_LABEL_Progress) + ":");
   Btn_Upload->setToolTip(Tx(langkey::DM_Btn_Upload));
   Btn_DownloadAll->setToolTip(Tx(langkey::DM_Btn_DownloadAll));
   Btn_DownloadModify->setToolTip(Tx(langkey::DM_Btn_DownloadModify));
