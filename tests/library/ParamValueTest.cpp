@@ -126,8 +126,11 @@ TEST_F(ParamValueTest, ValueFileCarriesTheViewAndTheValues) {
   auto file = ReadParamValueFile(folder.Path / "values.pvf");
   EXPECT_EQ(file->View->Define().DeviceName, "KVZ-DS120");
   EXPECT_EQ(file->View->ParameterViews.Count(), view.ParameterViews.Count());
-  EXPECT_STREQ(file->Values.first_child().attribute("ID").value(), "200");
-  EXPECT_STREQ(file->Values.first_child().attribute("Value").value(), "7");
+  EXPECT_EQ(file->Values, (std::vector<std::pair<int, std::string>>{{200, "7"}}));
+  std::string text =
+      std::string(std::istreambuf_iterator<char>(std::ifstream(folder.Path / "values.pvf").rdbuf()), {});
+  text.replace(text.find(R"(ID="200")"), 8, R"(ID="one")");
+  EXPECT_THROW(ReadParamValueFile(folder.Write("bad-id.pvf", text)), EConvertError);
 
   const struct {
     const char* text;

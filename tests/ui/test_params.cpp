@@ -97,6 +97,12 @@ std::string DeviceWords(const std::string& extra = {}) {
          extra;
 }
 
+int Count(const sim::TSimDevice& device, uint16_t code) {
+  int count = 0;
+  for (auto [received, cmdID] : device.Received()) count += received == code ? 1 : 0;
+  return count;
+}
+
 }  // namespace
 
 class TestParams : public QObject {
@@ -180,6 +186,7 @@ class TestParams : public QObject {
     TFixture f;
     f.Project().ValueStoreManager.CreateNew("NODE1").ParamValues.SetValueByID(100, "9");
     f.Project().ValueStoreManager.GetByID("NODE1")->ParamValues.SetValueByID(777, "x");  // not shown: ignored
+    f.Project().ValueStoreManager.GetByID("NODE1")->ParamValues.SetValueByID(101, "loud");  // no choice value
     auto editor = f.Make<TDeviceParamFrame>(0);
     editor->LoadParams();
     QCOMPARE(editor->findChild<QLabel*>("ModelName")->text(), QString("TST-1"));
@@ -189,6 +196,7 @@ class TestParams : public QObject {
     QCOMPARE(Shown(*editor),
              QStringList({"[Network]", "*Enabled=1", "*Serial= (label)", "[Audio]", "Volume=9", "*Tone=1"}));
     QVERIFY(editor->Values().GetItemByID(104) == nullptr && editor->Values().GetItemByID(105) == nullptr);
+    QCOMPARE(f.User.MessageTexts(), QStringList{"Invalid value! Item:Tone"});
     QVERIFY(!f.Frame.Modifyed());
 
     // Without a view, or with an unknown one, only the panel shows.
@@ -252,8 +260,10 @@ class TestParams : public QObject {
     QCOMPARE(sim.Device(1).Property(kNode, 100), std::optional<TBytes>("\x03"));
     QCOMPARE(f.User.MessageTexts().mid(1), QStringList({"Download Succeed!", "Download Succeed!"}));
 
-    // Download All writes every writable value, never the read-only serial.
+    // Download All writes every writable value with a row, never the read-only serial.
+    const int written = Count(sim.Device(1), 0x1102);
     RunToEnd(*editor, "Btn_DownloadAll");
+    QCOMPARE(Count(sim.Device(1), 0x1102) - written, 3);
     QCOMPARE(sim.Device(1).Property(kNode, 103), std::optional<TBytes>("SN1"));
     QCOMPARE(sim.Device(1).Property(kNode, 102), std::optional<TBytes>(std::string(1, '\0')));
 

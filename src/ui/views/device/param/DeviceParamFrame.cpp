@@ -265,13 +265,28 @@ void TBaseParamFrame::AddItemRow(TPropertyGridCategory& category, const TBasePar
 void TBaseParamFrame::ApplyStore() {
   TDeviceValueStore* store = StoreOfDevice(false);
   if (store == nullptr) return;
-  for (const TStoreValue& stored : StoredValues(*store)) {
-    if (TParamValueItem* value = FParamValueManager.GetItemByID(stored.ID)) {
-      value->SetValueStr(stored.Value);
+  std::vector<std::pair<int, std::string>> values;
+  for (const TStoreValue& stored : StoredValues(*store)) values.emplace_back(stored.ID, stored.Value);
+  TakeValues(values);
+}
+
+void TBaseParamFrame::TakeValues(const std::vector<std::pair<int, std::string>>& values) {
+  QStringList refused;
+  for (const auto& [id, text] : values) {
+    TParamValueItem* value = FParamValueManager.GetItemByID(id);
+    if (value == nullptr) continue;
+    // A text the row cannot show (no number for a number row) leaves the value as it was.
+    const std::string old = value->ValueStr();
+    try {
+      value->SetValueStr(text);
       value->Modified = false;
+    } catch (const EConvertError&) {
+      value->SetValueStr(old);
+      refused << Caption(*value->ParamDefine);
     }
   }
   MarkAllRows();
+  if (!refused.isEmpty()) ShowInfo(Tx(langkey::DM_ERR_InvalidValue) + refused.join(", "));
 }
 
 void TBaseParamFrame::ResetToDefault() {
@@ -366,10 +381,9 @@ void TBaseParamFrame::LoadParamFile(const std::string& fileName) {
 
 void TBaseParamFrame::ApplyParamFile(TParamValueFile& file) {
   OpenView(std::move(file.View));
-  FParamValueManager.LoadParamValueFromNode(file.Values);
   FModified = false;
   IsNew = false;
-  MarkAllRows();
+  TakeValues(file.Values);
 }
 
 QString TBaseParamFrame::ValueFileFilter() {
