@@ -8,7 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/AppMessageUnit.h"
 #include "app/DeviceLibrary.h"
@@ -75,16 +77,15 @@ TBaseParamFrame::TBaseParamFrame(QWidget* parent) : TBaseFrame(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FPages);
 
-  const std::pair<QTimer*, TRunKind> timers[] = {{&UploadTimer, rkUpload},
-                                                 {&DownloadAllTimer, rkDownloadAll},
-                                                 {&DownloadModifyTimer, rkDownloadModified}};
-  for (auto [timer, kind] : timers) {
+  const std::tuple<QTimer*, TRunKind, const char*> timers[] = {
+      {&UploadTimer, rkUpload, "UploadTimer"},
+      {&DownloadAllTimer, rkDownloadAll, "DownloadAllTimer"},
+      {&DownloadModifyTimer, rkDownloadModified, "DownloadModifyTimer"}};
+  for (auto [timer, kind, name] : timers) {
+    timer->setObjectName(name);
     timer->setInterval(50);
     connect(timer, &QTimer::timeout, this, [this, kind = kind] { TimerTick(kind); });
   }
-  UploadTimer.setObjectName("UploadTimer");
-  DownloadAllTimer.setObjectName("DownloadAllTimer");
-  DownloadModifyTimer.setObjectName("DownloadModifyTimer");
   ShowRunControls(false);
   ApplyLanguage();
 }
@@ -230,12 +231,12 @@ void TBaseParamFrame::BuildGrid() {
     auto found = items.find(row->ViewObjID);
     FRowItems.push_back(found != items.end() ? found->second : nullptr);
   }
+  // An item that two rows show gets one row and one value.
+  std::unordered_set<int> shown;
   for (const TBaseGroup* group : Groups(define)) {
     TPropertyGridCategory* category = nullptr;
     for (const TBaseParam* item : FRowItems) {
-      if (item == nullptr || item->GroupID != group->ID ||
-          FParamValueManager.GetItemByID(item->ID) != nullptr)
-        continue;
+      if (item == nullptr || item->GroupID != group->ID || !shown.insert(item->ID).second) continue;
       if (category == nullptr) category = &FGrid->AddCategory(Q(group->PCLabel.CurrLangLabel()), group->ID);
       AddItemRow(*category, *item);
     }
