@@ -294,30 +294,47 @@ class TestParams : public QObject {
     QTest::addColumn<int>("timeOut");    // the client's reply time-out
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("toolTip");  // of the Volume row afterwards
+    QTest::addColumn<QString>("enabled");  // the device's Enabled byte afterwards (hexadecimal)
+    QTest::addColumn<QString>("toolTip");  // of the Enabled row afterwards
     QTest::newRow("other device type") << "type=TST-2"
                                        << "" << 5000 << "Btn_DownloadAll"
                                        << "Download Error,Invalid device type!"
+                                       << "00"
                                        << "";
     QTest::newRow("refused write") << "refuse=7@1102"
                                    << "" << 5000 << "Btn_DownloadAll"
                                    << "Download Error! Parameter:Enabled"
-                                   << "";
+                                   << "00"
+                                   << "Refused by the device, code 7";
+    QTest::newRow("two lost writes, then one") << "drop-in=2@1102"
+                                               << "" << 5000 << "Btn_DownloadAll"
+                                               << "Download Succeed!"
+                                               << "01"
+                                               << "";
+    QTest::newRow("three lost writes") << "drop-in=3@1102"
+                                       << "" << 5000 << "Btn_DownloadAll"
+                                       << "Download Error! Parameter:Enabled"
+                                       << "00"
+                                       << "";
     QTest::newRow("refused read") << "refuse=9@1101"
                                   << "" << 5000 << "Btn_Upload"
                                   << "Upload Error,Failed on read device type!"
+                                  << "00"
                                   << "";
     QTest::newRow("silent device") << "ack-only"
                                    << "" << 300 << "Btn_Upload"
                                    << "Upload Timeout,Failed on read device type!"
+                                   << "00"
                                    << "";
     QTest::newRow("no end in sight") << "ack-only"
                                      << "" << 60000 << "Btn_DownloadModify"
                                      << "Download Timeout,Failed on read device type!"
+                                     << "00"
                                      << "";
     QTest::newRow("cannot be sent") << ""
                                     << "not an address" << 5000 << "Btn_Upload"
                                     << "Upload Error,Failed on read device type!"
+                                    << "00"
                                     << "";
   }
   void runsEndWithTheirMessage() {
@@ -326,9 +343,12 @@ class TestParams : public QObject {
     QFETCH(int, timeOut);
     QFETCH(QString, button);
     QFETCH(QString, message);
+    QFETCH(QString, enabled);
+    QFETCH(QString, toolTip);
     testing::TLoopbackSim sim({DeviceWords(words.toStdString())});
     TFixture f;
     device::TClientTimeouts timeouts;
+    timeouts.ReplyTimeOut = 200;
     timeouts.TimeOut = timeOut;
     auto editor = f.Make<TDeviceParamFrame>(sim.Port(), timeouts);
     editor->SetResultBound(1500);
@@ -336,22 +356,11 @@ class TestParams : public QObject {
     editor->LoadParams();
     RunToEnd(*editor, button.toLatin1().constData());
     QCOMPARE(f.User.MessageTexts(), QStringList{message});
-    QCOMPARE(editor->LastError(), message);
     QVERIFY(editor->findChild<QToolButton*>("Btn_Upload")->isVisible());
-    if (button != "Btn_Upload")
-      QCOMPARE(sim.Device(1).Property(kNode, 102), std::optional<TBytes>(std::string(1, '\0')));
-  }
-
-  void aRefusedRowShowsTheDevicesCode() {
-    // The write of Enabled is refused three times; the run ends and the row tells the device's code.
-    testing::TLoopbackSim sim({DeviceWords("refuse=7@1102")});
-    TFixture f;
-    auto editor = f.Make<TDeviceParamFrame>(sim.Port());
-    editor->LoadParams();
-    RunToEnd(*editor, "Btn_DownloadAll");
-    const TPropertyGridRow& enabled = *editor->Grid()->Model().Categories()[0]->Rows[0];
-    QCOMPARE(enabled.ToolTip(), QString("Refused by the device, code 7"));
-    QCOMPARE(editor->Grid()->Model().IndexOf(enabled).data(Qt::ToolTipRole).toString(), enabled.ToolTip());
+    if (!message.contains("Succeed")) QCOMPARE(editor->LastError(), message);
+    QCOMPARE(QString::fromStdString(BytesToHex(sim.Device(1).Property(kNode, 102).value_or(""))), enabled);
+    const TPropertyGridRow& enabledRow = *editor->Grid()->Model().Categories()[0]->Rows[0];
+    QCOMPARE(editor->Grid()->Model().IndexOf(enabledRow).data(Qt::ToolTipRole).toString(), toolTip);
   }
 
   void runsThatCannotWorkAreRefused_data() {
