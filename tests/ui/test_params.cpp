@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -286,6 +287,17 @@ class TestParams : public QObject {
     QVERIFY(f.Frame.Modifyed());
     Click(*editor, "Btn_SaveValues");  // the dialog offers the editor's own file name; the user cancels
     QCOMPARE(f.User.FileDialogs.back().FileName, QString("PropertyNODE1.dat"));
+    QCOMPARE(editor->Grid()->columnWidth(0), 330);
+
+    // A name typed into its row and never left is stored when the editor closes.
+    TPropertyGrid& grid = *editor->Grid();
+    grid.setCurrentIndex(grid.Model().IndexOf(*grid.Model().Categories()[0]->Rows[1]));
+    auto* line = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+    QVERIFY(line != nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "Hall");
+    editor.reset();
+    QCOMPARE(f.Store()->PropertyValues.GetValueByID(3), std::string("Hall"));
   }
 
   void runsEndWithTheirMessage_data() {

@@ -92,6 +92,8 @@ TBaseParamFrame::TBaseParamFrame(QWidget* parent) : TBaseFrame(parent) {
 
 TBaseParamFrame::~TBaseParamFrame() {
   DiscardCommand();
+  // The rows go while the values they report to still exist: hiding the frame later would end an open edit.
+  FGrid->Clear();
 }
 
 QWidget* TBaseParamFrame::BuildTitleBar() {
@@ -312,6 +314,8 @@ void TBaseParamFrame::ParameterGridEdited() {
 }
 
 void TBaseParamFrame::StoreValues() {
+  // An edit still open in a row counts as a change too.
+  if (FView) FGrid->CommitEdits();
   if (FModified) WriteStore();
 }
 
@@ -323,7 +327,6 @@ void TBaseParamFrame::WriteStore() {
   if (!FView) return;
   TDeviceValueStore* store = StoreOfDevice(true);
   if (store == nullptr) return;
-  FGrid->CommitEdits();
   TStoreValues& stored = StoredValues(*store);
   for (int i = 0; i < FParamValueManager.ItemCount(); ++i) {
     const TParamValueItem& value = FParamValueManager.GetItems(i);
