@@ -13,6 +13,11 @@ void AddValues(kvz::TDeviceView& view, kvz::TParamValueManager& values) {
   }
 }
 
+void TakeValues(const kvz::TParamValueFile& file, kvz::TParamValueManager& values) {
+  for (const auto& [id, text] : file.Values)
+    if (auto* value = values.GetItemByID(id)) value->SetValueStr(text);
+}
+
 std::string ValuesText(const kvz::TParamValueManager& values) {
   std::string text;
   for (int i = 0; i < values.ItemCount(); ++i) text += values.GetItems(i).ValueStr() + '\n';
@@ -27,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kvz::fuzz::Refused([&] {
         file = kvz::ReadParamValueFile(path);
         AddValues(*file->View, values);
-        values.LoadParamValueFromNode(file->Values);
+        TakeValues(*file, values);
       }))
     return 0;
   const auto again = kvz::fuzz::ScratchFolder() / "again.pvf";
@@ -35,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto reread = kvz::ReadParamValueFile(again);
   kvz::TParamValueManager readValues;
   AddValues(*reread->View, readValues);
-  readValues.LoadParamValueFromNode(reread->Values);
+  TakeValues(*reread, readValues);
   if (ValuesText(readValues) != ValuesText(values)) std::abort();
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -97,6 +98,12 @@ std::string DeviceWords(const std::string& extra = {}) {
          extra;
 }
 
+int Count(const sim::TSimDevice& device, uint16_t code) {
+  int count = 0;
+  for (auto [received, cmdID] : device.Received()) count += received == code ? 1 : 0;
+  return count;
+}
+
 }  // namespace
 
 class TestParams : public QObject {
@@ -180,6 +187,7 @@ class TestParams : public QObject {
     TFixture f;
     f.Project().ValueStoreManager.CreateNew("NODE1").ParamValues.SetValueByID(100, "9");
     f.Project().ValueStoreManager.GetByID("NODE1")->ParamValues.SetValueByID(777, "x");  // not shown: ignored
+    f.Project().ValueStoreManager.GetByID("NODE1")->ParamValues.SetValueByID(101, "loud");  // no choice value
     auto editor = f.Make<TDeviceParamFrame>(0);
     editor->LoadParams();
     QCOMPARE(editor->findChild<QLabel*>("ModelName")->text(), QString("TST-1"));
@@ -189,6 +197,7 @@ class TestParams : public QObject {
     QCOMPARE(Shown(*editor),
              QStringList({"[Network]", "*Enabled=1", "*Serial= (label)", "[Audio]", "Volume=9", "*Tone=1"}));
     QVERIFY(editor->Values().GetItemByID(104) == nullptr && editor->Values().GetItemByID(105) == nullptr);
+    QCOMPARE(f.User.MessageTexts(), QStringList{"Invalid value! Item:Tone"});
     QVERIFY(!f.Frame.Modifyed());
 
     // Without a view, or with an unknown one, only the panel shows.
@@ -201,6 +210,25 @@ class TestParams : public QObject {
     }
   }
 
+  void textsFollowTheLanguage() {
+    TFixture f;
+    QString view = QString::fromStdString(ViewXml(kProps, kParams, kParamRows));
+    view.replace(R"(Text="Audio"/>)", R"(Text="Audio"/><Items Language="DEU" Text="Ton"/>)");
+    view.replace(R"(Text="Volume"/>)", R"(Text="Volume"/><Items Language="DEU" Text="Lautstärke"/>)");
+    const QString file = f.Installation.ProjectDir() + "/deu.dvf";
+    WriteFile(file, view.toStdString());
+    auto editor = f.Make<TDeviceParamFrame>(0);
+    editor->LoadDeviceView(file.toStdString());
+    f.Installation.WriteLangFile("DEU", {"DM_LABEL_DeviceModel=Gerätemodell", "DM_Btn_Upload=Hochladen"});
+    WriteFile(f.Installation.BinDir() + "/kv-zerevur.ini", "Language=DEU\r\n");
+    f.Installation.StartLanguage();
+    editor->ApplyLanguage();
+    QCOMPARE(Shown(*editor).mid(3, 2), QStringList({"[Ton]", "*Lautstärke=5"}));
+    QCOMPARE(Shown(*editor).at(1), QString("*Enabled=1"));  // no German caption: the English one
+    QCOMPARE(editor->findChild<QLabel*>("ModelCaption")->text(), QString("Gerätemodell"));
+    QCOMPARE(editor->findChild<QToolButton*>("Btn_Upload")->toolTip(), QString("Hochladen"));
+  }
+
   void uploadThenDownloadModifiedWritesOnlyTheChange() {
     testing::TLoopbackSim sim({DeviceWords()});
     TFixture f;
@@ -209,6 +237,7 @@ class TestParams : public QObject {
     QVERIFY(editor->findChild<QProgressBar*>()->isHidden());
     Click(*editor, "Btn_Upload");
     QVERIFY(editor->findChild<QProgressBar*>()->isVisible());
+    QCOMPARE(editor->findChild<QLabel*>("ProgressLabel")->text(), QString("Progress:"));
     QVERIFY(editor->findChild<QToolButton*>("Btn_Upload")->isHidden());
     QVERIFY(f.Frame.Modifyed());  // an upload marks the project changed at its start
     QTRY_VERIFY_WITH_TIMEOUT(!editor->Running(), 15000);
@@ -232,8 +261,10 @@ class TestParams : public QObject {
     QCOMPARE(sim.Device(1).Property(kNode, 100), std::optional<TBytes>("\x03"));
     QCOMPARE(f.User.MessageTexts().mid(1), QStringList({"Download Succeed!", "Download Succeed!"}));
 
-    // Download All writes every writable value, never the read-only serial.
+    // Download All writes every writable value with a row, never the read-only serial.
+    const int written = Count(sim.Device(1), 0x1102);
     RunToEnd(*editor, "Btn_DownloadAll");
+    QCOMPARE(Count(sim.Device(1), 0x1102) - written, 3);
     QCOMPARE(sim.Device(1).Property(kNode, 103), std::optional<TBytes>("SN1"));
     QCOMPARE(sim.Device(1).Property(kNode, 102), std::optional<TBytes>(std::string(1, '\0')));
 
@@ -256,6 +287,17 @@ class TestParams : public QObject {
     QVERIFY(f.Frame.Modifyed());
     Click(*editor, "Btn_SaveValues");  // the dialog offers the editor's own file name; the user cancels
     QCOMPARE(f.User.FileDialogs.back().FileName, QString("PropertyNODE1.dat"));
+    QCOMPARE(editor->Grid()->columnWidth(0), 330);
+
+    // A name typed into its row and never left is stored when the editor closes.
+    TPropertyGrid& grid = *editor->Grid();
+    grid.setCurrentIndex(grid.Model().IndexOf(*grid.Model().Categories()[0]->Rows[1]));
+    auto* line = qobject_cast<QLineEdit*>(grid.indexWidget(grid.currentIndex()));
+    QVERIFY(line != nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "Hall");
+    editor.reset();
+    QCOMPARE(f.Store()->PropertyValues.GetValueByID(3), std::string("Hall"));
   }
 
   void runsEndWithTheirMessage_data() {
@@ -264,30 +306,47 @@ class TestParams : public QObject {
     QTest::addColumn<int>("timeOut");    // the client's reply time-out
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("toolTip");  // of the Volume row afterwards
+    QTest::addColumn<QString>("enabled");  // the device's Enabled byte afterwards (hexadecimal)
+    QTest::addColumn<QString>("toolTip");  // of the Enabled row afterwards
     QTest::newRow("other device type") << "type=TST-2"
                                        << "" << 5000 << "Btn_DownloadAll"
                                        << "Download Error,Invalid device type!"
+                                       << "00"
                                        << "";
     QTest::newRow("refused write") << "refuse=7@1102"
                                    << "" << 5000 << "Btn_DownloadAll"
                                    << "Download Error! Parameter:Enabled"
-                                   << "";
+                                   << "00"
+                                   << "Refused by the device, code 7";
+    QTest::newRow("two lost writes, then one") << "drop-in=2@1102"
+                                               << "" << 5000 << "Btn_DownloadAll"
+                                               << "Download Succeed!"
+                                               << "01"
+                                               << "";
+    QTest::newRow("three lost writes") << "drop-in=3@1102"
+                                       << "" << 5000 << "Btn_DownloadAll"
+                                       << "Download Error! Parameter:Enabled"
+                                       << "00"
+                                       << "";
     QTest::newRow("refused read") << "refuse=9@1101"
                                   << "" << 5000 << "Btn_Upload"
                                   << "Upload Error,Failed on read device type!"
+                                  << "00"
                                   << "";
     QTest::newRow("silent device") << "ack-only"
                                    << "" << 300 << "Btn_Upload"
                                    << "Upload Timeout,Failed on read device type!"
+                                   << "00"
                                    << "";
     QTest::newRow("no end in sight") << "ack-only"
                                      << "" << 60000 << "Btn_DownloadModify"
                                      << "Download Timeout,Failed on read device type!"
+                                     << "00"
                                      << "";
     QTest::newRow("cannot be sent") << ""
                                     << "not an address" << 5000 << "Btn_Upload"
                                     << "Upload Error,Failed on read device type!"
+                                    << "00"
                                     << "";
   }
   void runsEndWithTheirMessage() {
@@ -296,9 +355,12 @@ class TestParams : public QObject {
     QFETCH(int, timeOut);
     QFETCH(QString, button);
     QFETCH(QString, message);
+    QFETCH(QString, enabled);
+    QFETCH(QString, toolTip);
     testing::TLoopbackSim sim({DeviceWords(words.toStdString())});
     TFixture f;
     device::TClientTimeouts timeouts;
+    timeouts.ReplyTimeOut = 200;
     timeouts.TimeOut = timeOut;
     auto editor = f.Make<TDeviceParamFrame>(sim.Port(), timeouts);
     editor->SetResultBound(1500);
@@ -306,22 +368,11 @@ class TestParams : public QObject {
     editor->LoadParams();
     RunToEnd(*editor, button.toLatin1().constData());
     QCOMPARE(f.User.MessageTexts(), QStringList{message});
-    QCOMPARE(editor->LastError(), message);
     QVERIFY(editor->findChild<QToolButton*>("Btn_Upload")->isVisible());
-    if (button != "Btn_Upload")
-      QCOMPARE(sim.Device(1).Property(kNode, 102), std::optional<TBytes>(std::string(1, '\0')));
-  }
-
-  void aRefusedRowShowsTheDevicesCode() {
-    // The write of Enabled is refused three times; the run ends and the row tells the device's code.
-    testing::TLoopbackSim sim({DeviceWords("refuse=7@1102")});
-    TFixture f;
-    auto editor = f.Make<TDeviceParamFrame>(sim.Port());
-    editor->LoadParams();
-    RunToEnd(*editor, "Btn_DownloadAll");
-    const TPropertyGridRow& enabled = *editor->Grid()->Model().Categories()[0]->Rows[0];
-    QCOMPARE(enabled.ToolTip(), QString("Refused by the device, code 7"));
-    QCOMPARE(editor->Grid()->Model().IndexOf(enabled).data(Qt::ToolTipRole).toString(), enabled.ToolTip());
+    if (!message.contains("Succeed")) QCOMPARE(editor->LastError(), message);
+    QCOMPARE(QString::fromStdString(BytesToHex(sim.Device(1).Property(kNode, 102).value_or(""))), enabled);
+    const TPropertyGridRow& enabledRow = *editor->Grid()->Model().Categories()[0]->Rows[0];
+    QCOMPARE(editor->Grid()->Model().IndexOf(enabledRow).data(Qt::ToolTipRole).toString(), toolTip);
   }
 
   void runsThatCannotWorkAreRefused_data() {

@@ -6,14 +6,18 @@
 namespace kvz {
 
 std::unique_ptr<TParamValueFile> ReadParamValueFile(const std::filesystem::path& fileName) {
-  auto file = std::make_unique<TParamValueFile>();
-  library::LoadXmlFileOrThrow(fileName, file->Doc);
-  const pugi::xml_node root = library::RequireRoot(file->Doc, fileName);
+  pugi::xml_document doc;
+  library::LoadXmlFileOrThrow(fileName, doc);
+  const pugi::xml_node root = library::RequireRoot(doc, fileName);
   if (!root.attribute("PVFVer")) throw ELibraryError(std::string(LangText(langkey::DM_ERR_InvalidVersion)));
+  auto file = std::make_unique<TParamValueFile>();
   file->View = std::make_unique<TDeviceView>();
   library::NamingFile(fileName, [&] {
     file->View->LoadViewNode(library::RequiredChild(root, "View"));
-    file->Values = library::RequiredChild(root, "ParamValues");
+    for (pugi::xml_node item : library::RequiredChild(root, "ParamValues").children()) {
+      if (item.type() == pugi::node_element)
+        file->Values.emplace_back(library::RequiredInt(item, "ID"), library::Text(item, "Value"));
+    }
   });
   return file;
 }

@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "DeviceView.h"
 #include "ParamValue.h"
@@ -17,15 +20,15 @@ namespace kvz {
 
 inline constexpr const char* kParamValueFileVersion = "PVF2016V1";
 
-// A value file as read: the view it carries and the element of its values.
+// A value file as read: the view it carries and its values (ID and display form), in file order.
 struct TParamValueFile {
   std::unique_ptr<TDeviceView> View;
-  pugi::xml_document Doc;
-  pugi::xml_node Values;
+  std::vector<std::pair<int, std::string>> Values;
 };
 
-// Reads a value file. A Root without PVFVer raises ELibraryError "Invalid version!" (in the current
-// language); a damaged file or view raises its load error naming the file.
+// Reads a whole value file, so that nothing is applied from a damaged one. A Root without PVFVer raises
+// ELibraryError "Invalid version!" (in the current language); a damaged file, view or value list raises its
+// load error naming the file.
 std::unique_ptr<TParamValueFile> ReadParamValueFile(const std::filesystem::path& fileName);
 // Writes the view and the values atomically (ELibraryError when that fails); every value then counts as
 // stored (its Modified is cleared).

@@ -126,6 +126,8 @@ class TPropertyGrid : public QTreeView {
   // Ends an open edit and has every row report a change it has not reported yet.
   void CommitEdits();
   void SetCaptionWidth(int width) { setColumnWidth(0, width); }
+  // Typing on a row edits it; it never jumps to another row by its caption.
+  void keyboardSearch(const QString& /*search*/) override {}
   // Enter and Tab end an edit and move on to the next cell (the default), or end it and stay.
   void SetCellNavigation(bool moves) { FCellNavigation = moves; }
 

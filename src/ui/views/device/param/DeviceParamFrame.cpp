@@ -8,7 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/AppMessageUnit.h"
 #include "app/DeviceLibrary.h"
@@ -75,22 +77,23 @@ TBaseParamFrame::TBaseParamFrame(QWidget* parent) : TBaseFrame(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FPages);
 
-  const std::pair<QTimer*, TRunKind> timers[] = {{&UploadTimer, rkUpload},
-                                                 {&DownloadAllTimer, rkDownloadAll},
-                                                 {&DownloadModifyTimer, rkDownloadModified}};
-  for (auto [timer, kind] : timers) {
+  const std::tuple<QTimer*, TRunKind, const char*> timers[] = {
+      {&UploadTimer, rkUpload, "UploadTimer"},
+      {&DownloadAllTimer, rkDownloadAll, "DownloadAllTimer"},
+      {&DownloadModifyTimer, rkDownloadModified, "DownloadModifyTimer"}};
+  for (auto [timer, kind, name] : timers) {
+    timer->setObjectName(name);
     timer->setInterval(50);
     connect(timer, &QTimer::timeout, this, [this, kind = kind] { TimerTick(kind); });
   }
-  UploadTimer.setObjectName("UploadTimer");
-  DownloadAllTimer.setObjectName("DownloadAllTimer");
-  DownloadModifyTimer.setObjectName("DownloadModifyTimer");
   ShowRunControls(false);
   ApplyLanguage();
 }
 
 TBaseParamFrame::~TBaseParamFrame() {
   DiscardCommand();
+  // The rows go while the values they report to still exist: hiding the frame later would end an open edit.
+  FGrid->Clear();
 }
 
 QWidget* TBaseParamFrame::BuildTitleBar() {
@@ -99,6 +102,7 @@ QWidget* TBaseParamFrame::BuildTitleBar() {
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(4, 2, 4, 2);
   FModelCaption = new QLabel;
+  FModelCaption->setObjectName("ModelCaption");
   FModelName = new QLabel;
   FModelName->setObjectName("ModelName");
   QFont bold = FModelName->font();
@@ -112,7 +116,8 @@ QWidget* TBaseParamFrame::BuildTitleBar() {
   Btn_DownloadModify = NewToolButton("Btn_DownloadModify", QStyle::SP_FileDialogDetailedView, layout);
   Btn_SaveValues = NewToolButton("Btn_SaveValues", QStyle::SP_DialogSaveButton, layout);
   Btn_LoadValues = NewToolButton("Btn_LoadValues", QStyle::SP_DialogOpenButton, layout);
-  FProgressLabel = new QLabel("Progress:");
+  FProgressLabel = new QLabel;
+  FProgressLabel->setObjectName("ProgressLabel");
   FProgress = new QProgressBar;
   FProgress->setObjectName("ProgressBar");
   FProgress->setMaximumWidth(160);
@@ -131,6 +136,7 @@ QWidget* TBaseParamFrame::BuildTitleBar() {
 
 void TBaseParamFrame::ApplyLanguage() {
   FModelCaption->setText(Tx(langkey::DM_LABEL_DeviceModel));
+  FProgressLabel->setText(Tx(langkey::DM_LABEL_Progress) + ":");
   Btn_Upload->setToolTip(Tx(langkey::DM_Btn_Upload));
   Btn_DownloadAll->setToolTip(Tx(langkey::DM_Btn_DownloadAll));
   Btn_DownloadModify->setToolTip(Tx(langkey::DM_Btn_DownloadModify));
@@ -227,12 +233,12 @@ void TBaseParamFrame::BuildGrid() {
     auto found = items.find(row->ViewObjID);
     FRowItems.push_back(found != items.end() ? found->second : nullptr);
   }
+  // An item that two rows show gets one row and one value.
+  std::unordered_set<int> shown;
   for (const TBaseGroup* group : Groups(define)) {
     TPropertyGridCategory* category = nullptr;
     for (const TBaseParam* item : FRowItems) {
-      if (item == nullptr || item->GroupID != group->ID ||
-          FParamValueManager.GetItemByID(item->ID) != nullptr)
-        continue;
+      if (item == nullptr || item->GroupID != group->ID || !shown.insert(item->ID).second) continue;
       if (category == nullptr) category = &FGrid->AddCategory(Q(group->PCLabel.CurrLangLabel()), group->ID);
       AddItemRow(*category, *item);
     }
@@ -262,13 +268,28 @@ void TBaseParamFrame::AddItemRow(TPropertyGridCategory& category, const TBasePar
 void TBaseParamFrame::ApplyStore() {
   TDeviceValueStore* store = StoreOfDevice(false);
   if (store == nullptr) return;
-  for (const TStoreValue& stored : StoredValues(*store)) {
-    if (TParamValueItem* value = FParamValueManager.GetItemByID(stored.ID)) {
-      value->SetValueStr(stored.Value);
+  std::vector<std::pair<int, std::string>> values;
+  for (const TStoreValue& stored : StoredValues(*store)) values.emplace_back(stored.ID, stored.Value);
+  TakeValues(values);
+}
+
+void TBaseParamFrame::TakeValues(const std::vector<std::pair<int, std::string>>& values) {
+  QStringList refused;
+  for (const auto& [id, text] : values) {
+    TParamValueItem* value = FParamValueManager.GetItemByID(id);
+    if (value == nullptr) continue;
+    // A text the row cannot show (no number for a number row) leaves the value as it was.
+    const std::string old = value->ValueStr();
+    try {
+      value->SetValueStr(text);
       value->Modified = false;
+    } catch (const EConvertError&) {
+      value->SetValueStr(old);
+      refused << Caption(*value->ParamDefine);
     }
   }
   MarkAllRows();
+  if (!refused.isEmpty()) ShowInfo(Tx(langkey::DM_ERR_InvalidValue) + refused.join(", "));
 }
 
 void TBaseParamFrame::ResetToDefault() {
@@ -293,6 +314,8 @@ void TBaseParamFrame::ParameterGridEdited() {
 }
 
 void TBaseParamFrame::StoreValues() {
+  // An edit still open in a row counts as a change too.
+  if (FView) FGrid->CommitEdits();
   if (FModified) WriteStore();
 }
 
@@ -304,7 +327,6 @@ void TBaseParamFrame::WriteStore() {
   if (!FView) return;
   TDeviceValueStore* store = StoreOfDevice(true);
   if (store == nullptr) return;
-  FGrid->CommitEdits();
   TStoreValues& stored = StoredValues(*store);
   for (int i = 0; i < FParamValueManager.ItemCount(); ++i) {
     const TParamValueItem& value = FParamValueManager.GetItems(i);
@@ -363,10 +385,9 @@ void TBaseParamFrame::LoadParamFile(const std::string& fileName) {
 
 void TBaseParamFrame::ApplyParamFile(TParamValueFile& file) {
   OpenView(std::move(file.View));
-  FParamValueManager.LoadParamValueFromNode(file.Values);
   FModified = false;
   IsNew = false;
-  MarkAllRows();
+  TakeValues(file.Values);
 }
 
 QString TBaseParamFrame::ValueFileFilter() {

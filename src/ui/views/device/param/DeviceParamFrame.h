@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/BaseContentFrameUnit.h"
@@ -169,6 +170,8 @@ class TBaseParamFrame : public TBaseFrame {
   void BuildGrid();
   void AddItemRow(TPropertyGridCategory& category, const TBaseParam& item);
   void ApplyStore();
+  // Takes the values (ID, display form) of a store or file; those the rows cannot show are named once.
+  void TakeValues(const std::vector<std::pair<int, std::string>>& values);
   void WriteStore();
   TDeviceValueStore* StoreOfDevice(bool create) const;
   void ProjectChange();
