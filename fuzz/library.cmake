@@ -4,3 +4,4 @@ kvz_add_fuzz(library_view ${CMAKE_CURRENT_LIST_DIR}/LibraryViewFuzz.cpp kvz_libr
 kvz_add_fuzz(library_index ${CMAKE_CURRENT_LIST_DIR}/LibraryIndexFuzz.cpp kvz_library)
 kvz_add_fuzz(value_encode ${CMAKE_CURRENT_LIST_DIR}/ValueEncodeFuzz.cpp kvz_library)
 kvz_add_fuzz(value_decode ${CMAKE_CURRENT_LIST_DIR}/ValueDecodeFuzz.cpp kvz_library)
+kvz_add_fuzz(param_value_file ${CMAKE_CURRENT_LIST_DIR}/ParamValueFileFuzz.cpp kvz_library)

@@ -1,46 +1,45 @@
 #!/usr/bin/env bash
-# Takes the pictures shown in the README: builds the desktop program, starts it on a virtual display (Xvfb)
-# with the demo project open, and saves the picture.
-#   scripts/screenshot.sh [PROJECT.pf]              the main window on the IP node tab: docs/screenshot.png
-#   scripts/screenshot.sh --download [PROJECT.pf]   the all-resources download window part way through a
-#                                                   download to simulated devices: docs/download.png
+# Takes the pictures of the main window shown in the README: builds the desktop program, starts it on a
+# virtual display (Xvfb) with a project open on the page and tab asked for, and saves the picture.
+#   scripts/screenshot.sh [--node NODEID] [--tab NAME] [--out FILE] [PROJECT.pf]
+# Without options: the demo project's project page on its IP node tab, saved as docs/screenshot.png.
+# With --node the page of that IP node is shown; its device then runs in kvz-devsim on 127.0.9.2 (the
+# project is copied with the node's address changed to it), so the page reads the device's type and shows
+# the matching library view, as it would on site:
+#   scripts/screenshot.sh --node 3 --tab Page_Parameter --out docs/device-page.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${KVZ_BUILD_DIR:-build}
-mode=main
-if [[ ${1:-} == --download ]]; then
-  mode=download
-  shift
-fi
+node=""
+tab=Page_IPNode
+out=docs/screenshot.png
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --node) node=$2; shift 2 ;;
+    --tab) tab=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 project=${1:-examples/Demo.pf}
 
 cmake -S . -B "$build" -G Ninja -DKVZ_BUILD_GUI=ON >/dev/null
 cmake --build "$build" -j 2 --target kv-zerevur kvz-devsim
-mkdir -p docs
+mkdir -p "$(dirname "$out")"
 
+args=(--screenshot "$out" --screenshot-tab "$tab")
+if [[ -n "$node" ]]; then
+  work=$(mktemp -d)
+  sim_pid=""
+  trap '[[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  sed -E "s/(NodeID=\"$node\" IP=\")[^\"]*/\\1127.0.9.2/" "$project" >"$work/$(basename "$project")"
+  project="$work/$(basename "$project")"
+  "$build/bin/kvz-devsim" --device "127.0.9.2 type=KVZ-IPG200" &
+  sim_pid=$!
+  args+=(--screenshot-node "$node" --bind 127.0.9.1)
+fi
 # The program ends by itself once the picture is saved; the time limit only guards against a window that
 # waits for an answer nobody can give on a virtual display.
-shoot() {
-  timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" "$build/bin/kv-zerevur" "$@"
-}
-
-if [[ $mode == main ]]; then
-  shoot --screenshot docs/screenshot.png --screenshot-tab Page_IPNode "$project"
-  echo "saved docs/screenshot.png"
-  exit 0
-fi
-
-# The project's devices move onto loopback addresses 127.0.10.N, where simulated devices answer at their
-# own pace (one refuses a table), and the program runs beside them on 127.0.10.254.
-work=$(mktemp -d)
-trap 'kill "$devsim" 2>/dev/null || true; rm -rf "$work"' EXIT
-sed -E 's/IP="192\.168\.10\.([0-9]+)"/IP="127.0.10.\1"/g' "$project" >"$work/Demo.pf"
-"$build/bin/kvz-devsim" --device "127.0.10.1 count=3 delay=120@3002" --device "127.0.10.4 count=2 delay=250@3002" \
-  --device "127.0.10.6 refuse=3@3001" --device "127.0.10.7 count=2 delay=60@3002" \
-  --device "127.0.10.201 delay=200@3002" &
-devsim=$!
-sleep 1
-shoot --bind 127.0.10.254 --screenshot docs/download.png --screenshot-tab Page_Utility \
-  --screenshot-press Btn_DownloadAllRes,Btn_SelAll,Btn_Start "$work/Demo.pf"
-echo "saved docs/download.png"
+timeout 120 xvfb-run -a -s "-screen 0 1400x1000x24" "$build/bin/kv-zerevur" "${args[@]}" "$project"
+echo "saved $out"

@@ -76,10 +76,13 @@ int main(int argc, char** argv) {
   if (!RunAction([] { LoadDeviceLibrary(AppPath().LibDir); })) return 1;
   ShowLibraryWarnings();
   form.show();
-  // The project page opens on the tab it remembers, so the picture can show any of them.
-  if (!options.ScreenshotTab.isEmpty())
-    PagePosManager().SaveLastPos("TProjectContentFrame", options.ScreenshotTab.toStdString());
-  if (!options.ProjectFile.isEmpty()) form.OpenProjectFile(options.ProjectFile);
+  // The project page and the device pages open on the tab they remember, so the picture can show any.
+  for (const char* page : {"TProjectContentFrame", "TBaseDeviceContentFrame"})
+    if (!options.ScreenshotTab.isEmpty())
+      PagePosManager().SaveLastPos(page, options.ScreenshotTab.toStdString());
+  if (!options.ProjectFile.isEmpty() && form.OpenProjectFile(options.ProjectFile) &&
+      options.ScreenshotNode >= 0)
+    form.WorkFrame()->ShowIPNode(options.ScreenshotNode);
   if (!options.ScreenshotFile.isEmpty())
     TakeScreenshot(form, options.ScreenshotFile, options.ScreenshotPress);
   return QApplication::exec();

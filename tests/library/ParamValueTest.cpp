@@ -4,6 +4,7 @@
 #include "common/ConvertError.h"
 #include "lang/AppLanguageUnit.h"
 #include "library/ParamValue.h"
+#include "library/ParamValueFile.h"
 
 namespace kvz {
 namespace {
@@ -106,6 +107,47 @@ TEST_F(ParamValueTest, ResetStoreAndLoadKeepTheModifiedFlags) {
   file.load_string(R"(<ParamValues><Item ID="200" Value="1"/><Item ID="x" Value="2"/></ParamValues>)");
   EXPECT_THROW(values.LoadParamValueFromNode(file.first_child()), EConvertError);
   EXPECT_EQ(values.GetItemByID(200)->ValueStr(), "9");  // nothing applied from a damaged list
+}
+
+TEST_F(ParamValueTest, ValueFileCarriesTheViewAndTheValues) {
+  TDeviceView view;
+  ASSERT_TRUE(view.LoadFromFile((ShippedLibrary() / "KVZ-DS120.dvf").string()));
+  TParamValueManager values;
+  values.AddItem(&Unlock).SetValueStr("7");
+  values.GetItems(0).Modified = true;
+  TTempFolder folder;
+
+  // A write that fails leaves the values counting as not stored.
+  EXPECT_THROW(WriteParamValueFile(folder.Path / "missing" / "x.pvf", view, values), ELibraryError);
+  EXPECT_TRUE(values.GetItems(0).Modified);
+  WriteParamValueFile(folder.Path / "values.pvf", view, values);
+  EXPECT_FALSE(values.GetItems(0).Modified);
+
+  auto file = ReadParamValueFile(folder.Path / "values.pvf");
+  EXPECT_EQ(file->View->Define().DeviceName, "KVZ-DS120");
+  EXPECT_EQ(file->View->ParameterViews.Count(), view.ParameterViews.Count());
+  EXPECT_EQ(file->Values, (std::vector<std::pair<int, std::string>>{{200, "7"}}));
+  std::string text =
+      std::string(std::istreambuf_iterator<char>(std::ifstream(folder.Path / "values.pvf").rdbuf()), {});
+  text.replace(text.find(R"(ID="200")"), 8, R"(ID="one")");
+  EXPECT_THROW(ReadParamValueFile(folder.Write("bad-id.pvf", text)), EConvertError);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } damaged[] = {
+      {R"(<Root><View/><ParamValues/></Root>)", "Invalid version!"},
+      {R"(<Root PVFVer="old"><ParamValues/></Root>)", "View"},
+      {R"(<Other PVFVer="PVF2016V1"/>)", "Root"},
+  };
+  for (const auto& [text, error] : damaged) {
+    try {
+      ReadParamValueFile(folder.Write("bad.pvf", text));
+      ADD_FAILURE() << text;
+    } catch (const ELibraryError& thrown) {
+      EXPECT_NE(std::string(thrown.what()).find(error), std::string::npos) << thrown.what();
+    }
+  }
 }
 
 }  // namespace

@@ -65,6 +65,17 @@ void TTestInstallation::StartLanguage() const {
   kvz::StartLanguage(BinDir().toStdString(), "kv-zerevur");
 }
 
+TIPNode& AddTestNode(TProject& project, int nodeID, TIPNodeType type, const std::string& IP) {
+  auto node = std::make_unique<TIPNode>();
+  node->ID = "N" + std::to_string(nodeID);
+  node->NodeID = nodeID;
+  node->IP = IP;
+  node->Name = "Node" + std::to_string(nodeID);
+  node->Serialno = "SN" + std::to_string(nodeID);
+  node->SetIPNodeType(type);
+  return project.IPNodes.SortAdd(std::move(node));
+}
+
 void LoadStationViews(const QString& folder) {
   QFile file(folder + "/DevList.xml");
   QVERIFY(file.open(QIODevice::WriteOnly));

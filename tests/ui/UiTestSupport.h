@@ -9,12 +9,15 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/AppMessageUnit.h"
 #include "app/Application.h"
 #include "app/BaseFormUnit.h"
 #include "app/FileDialogUnit.h"
+#include "project/ProjectData.h"
 
 namespace kvz::ui::test {
 
@@ -49,6 +52,19 @@ class TTestInstallation {
  private:
   QTemporaryDir FDir;
 };
+
+// An IP node with ID "N<nodeID>", name "Node<nodeID>" and serial number "SN<nodeID>", added to the project.
+TIPNode& AddTestNode(TProject& project, int nodeID, TIPNodeType type, const std::string& IP);
+
+// A device with ID "D<addr>" and name "Dev<addr>", added to the list.
+template <typename T>
+T& AddTestDevice(TDeviceNodes* list, const std::string& addr) {
+  auto device = std::make_unique<T>();
+  device->Addr = addr;
+  device->ID = "D" + addr;
+  device->Name = "Dev" + addr;
+  return static_cast<T&>(list->SortAdd(std::move(device)));
+}
 
 // Makes the program's view library the one in `folder`/DevList.xml with one view of each station class:
 // VCS (class CS), VDS (class DS) and VIM (class IM).

@@ -334,7 +334,7 @@ class TestDeviceLibrary : public QObject {
       });
     }
     TDevViewSelForm form;
-    QCOMPARE(QString::fromStdString(form.SelView(devType.toStdString(), devClass.toStdString())), viewID);
+    QCOMPARE(QString::fromStdString(form.SelView(devType.toStdString(), {devClass.toStdString()})), viewID);
     QVERIFY(f.User.Windows.empty());  // the dialog was shown exactly when several views fit
     if (pick != -2) QCOMPARE(offered, QStringList({"View Name|Version", "Door A|1", "Door B|2"}));
     QCOMPARE(form.windowTitle(), QString("Select Device View"));

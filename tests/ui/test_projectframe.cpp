@@ -358,7 +358,8 @@ void TestProjectFrame::propertyTabWritesBackWhenLeft() {
   QVERIFY(f.Project().Modifyed);                    // but Save is offered from the first edit
   QCOMPARE(changes.count(), 1);
 
-  f.Select("1(10.0.0.1)");
+  // A group page: it changes nothing itself (an IP node's page gives a node without video sources its 24).
+  f.Select("Common Stations");
   QCOMPARE(f.Project().Name, std::string("Renamed"));
   QVERIFY(f.Project().EnableUnicode);
   QCOMPARE(changes.count(), 2);
@@ -366,7 +367,7 @@ void TestProjectFrame::propertyTabWritesBackWhenLeft() {
 
   f.Project().Modifyed = false;
   f.Select("Renamed");  // showing the values again is no change
-  f.Select("1(10.0.0.1)");
+  f.Select("Common Stations");
   QCOMPARE(changes.count(), 2);
   QVERIFY(!f.Project().Modifyed);
 }

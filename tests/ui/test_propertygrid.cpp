@@ -359,6 +359,58 @@ class PropertyGridTest : public QObject {
     label.SetCaption("Device type");
     QCOMPARE(labelCell.siblingAtColumn(0).data().toString(), QString("Device type"));
   }
+
+  void enterMovesOnOnlyWhereTheGridMovesOn_data() {
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter moves on") << true << int(Qt::Key_Return);
+    QTest::newRow("Tab moves on") << true << int(Qt::Key_Tab);
+    QTest::newRow("Enter stays") << false << int(Qt::Key_Return);
+    QTest::newRow("Tab stays") << false << int(Qt::Key_Tab);
+  }
+  void enterMovesOnOnlyWhereTheGridMovesOn() {
+    QFETCH(bool, moves);
+    QFETCH(int, key);
+    Grid->SetCellNavigation(moves);
+    TPropertyGridRow& first = AddRow("TextEdit", MakeParam(1, Text8, "a"));
+    Grid->AddCategory("Second", 2);  // the next row is under another category
+    TPropertyGridRow& second = AddRow("TextEdit", MakeParam(2, Text8, "b"));
+    auto* line = qobject_cast<QLineEdit*>(OpenEditor(first));
+    QTest::keyClicks(line, "x");
+    QTest::keyClick(line, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(int(Reports.size()), 1);  // the edit is taken either way
+    QCOMPARE(Grid->FocusedRow(), moves ? &second : &first);
+  }
+
+  void rowsAreFoundAndMarkedInEveryCategory() {
+    // Rows of several categories, each found at its own place; a mark shows in both cells of its row only.
+    std::vector<TPropertyGridRow*> rows;
+    for (int c = 0; c < 3; ++c) {
+      TPropertyGridCategory& category = Grid->AddCategory("Group " + QString::number(c), c);
+      for (int r = 0; r < 3; ++r)
+        rows.push_back(&Grid->AddRow(category, "Item", ValueEditors().Create("Label")));
+    }
+    for (int i = 0; i < int(rows.size()); ++i) {
+      const QModelIndex index = Grid->Model().IndexOf(*rows[i]);
+      QCOMPARE(index.row(), i % 3);
+      QCOMPARE(index.parent().row(), i / 3);
+      QCOMPARE(Grid->Model().RowOf(index), rows[i]);
+    }
+    TPropertyGridRow& marked = *rows[4];
+    marked.SetBold(true);
+    marked.SetToolTip("Refused");
+    for (int column : {0, 1}) {
+      const QModelIndex cell = Grid->Model().IndexOf(marked, column);
+      QVERIFY(cell.data(Qt::FontRole).value<QFont>().bold());
+      QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QString("Refused"));
+      const QModelIndex other = Grid->Model().IndexOf(*rows[5], column);
+      QVERIFY(!other.data(Qt::FontRole).value<QFont>().bold());
+      QVERIFY(other.data(Qt::ToolTipRole).isNull());
+    }
+    marked.SetBold(false);
+    QVERIFY(!Grid->Model().IndexOf(marked).data(Qt::FontRole).value<QFont>().bold());
+  }
 };
 
 KVZ_UI_TEST_MAIN(PropertyGridTest)

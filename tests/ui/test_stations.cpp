@@ -17,24 +17,12 @@ using namespace kvz::ui;
 
 namespace {
 
-TIPNode& AddNode(TProject& project, int nodeID, TIPNodeType type, const std::string& IP) {
-  auto node = std::make_unique<TIPNode>();
-  node->ID = "N" + std::to_string(nodeID);
-  node->NodeID = nodeID;
-  node->IP = IP;
-  node->Name = "Node" + std::to_string(nodeID);
-  node->SetIPNodeType(type);
-  return project.IPNodes.SortAdd(std::move(node));
-}
-
+// A test device whose input is its address behind a 1.
 template <typename T>
 T& AddDevice(TDeviceNodes* list, const std::string& addr) {
-  auto device = std::make_unique<T>();
-  device->Addr = addr;
-  device->ID = "D" + addr;
-  device->Name = "Dev" + addr;
-  device->Input = "1" + addr;
-  return static_cast<T&>(list->SortAdd(std::move(device)));
+  T& device = test::AddTestDevice<T>(list, addr);
+  device.Input = "1" + addr;
+  return device;
 }
 
 // Node 1: door stations 01, 02 and 05 (beyond the slots) on simulated device 1. Node 2: common station 03
@@ -44,17 +32,17 @@ std::unique_ptr<TProject> SampleProject() {
   auto project = std::make_unique<TProject>();
   project->Name = "Site";
   project->EnableUnicode = true;
-  TIPNode& ds = AddNode(*project, 1, ipntDS, testing::DeviceIP(1));
+  TIPNode& ds = test::AddTestNode(*project, 1, ipntDS, testing::DeviceIP(1));
   for (const char* addr : {"01", "02", "05"}) AddDevice<TDSNode>(ds.DSNodes(), addr);
-  TIPNode& cs = AddNode(*project, 2, ipntCS, testing::DeviceIP(2));
+  TIPNode& cs = test::AddTestNode(*project, 2, ipntCS, testing::DeviceIP(2));
   AddDevice<TCSNode>(cs.CSNodes(), "03");
-  TIPNode& im = AddNode(*project, 3, IpntIM, "10.0.0.3");
+  TIPNode& im = test::AddTestNode(*project, 3, IpntIM, "10.0.0.3");
   TIMNode& monitor = AddDevice<TIMNode>(im.IMNodes(), "02");
   monitor.VirtualAddr = "9";
   monitor.Btn_Num = 7;
   monitor.Uni_Name = "Flat";
-  AddNode(*project, 4, IpntIM, "").ExtendMode = ipemExt_128;
-  AddNode(*project, 9, ipntGL, "10.0.0.9");
+  test::AddTestNode(*project, 4, IpntIM, "").ExtendMode = ipemExt_128;
+  test::AddTestNode(*project, 9, ipntGL, "10.0.0.9");
   return project;
 }
 

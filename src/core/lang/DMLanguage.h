@@ -173,6 +173,7 @@
   TEXT(DM_TIP_DevNotOnline, "Device not online")                                                     \
   TEXT(DM_TIP_OtherError, "Other error")                                                             \
   TEXT(DM_TIP_TimeOut, "Timeout error")                                                              \
+  TEXT(DM_TIP_ReadDevTypeFail, "Failed on read device type")                                         \
   TEXT(DM_MM_View_ByIP, "By &IP")                                                                    \
   TEXT(DM_MM_View_ByBuilding, "By &Building")                                                        \
   TEXT(DM_MM_Option_DevLib, "Device &Liberary")                                                      \
@@ -268,7 +269,16 @@
   TEXT(DM_LABEL_Filter, "Filter")                                                                    \
   TEXT(DM_Btn_ExportResults, "Export results")                                                       \
   TEXT(DM_Btn_ExportDSNameList, "Export DS Name List")                                               \
-  TEXT(DM_Btn_ExportIMNameList, "Export IM Name List")
+  TEXT(DM_Btn_ExportIMNameList, "Export IM Name List") \
+  TEXT(DM_Btn_SaveValues, "Save values")                                                             \
+  TEXT(DM_Btn_LoadValues, "Load values")                                                             \
+  TEXT(DM_LABEL_ValueFile, "Parameter Value File")                                                   \
+  TEXT(DM_ERR_ValueFileDevType, "The value file is for another device type:")                        \
+  TEXT(DM_ERR_NoViewRows, "The device view has no rows to transfer!")                                \
+  TEXT(DM_ERR_NoDevTypeProperty, "The device definition has no device type (property 2)!")           \
+  TEXT(DM_ERR_NoDataType, "No data type! Item:")                                                     \
+  TEXT(DM_ERR_InvalidValue, "Invalid value! Item:")                                                  \
+  TEXT(DM_TIP_DeviceRefused, "Refused by the device, code %d")
 
 namespace kvz {
 

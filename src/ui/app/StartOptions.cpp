@@ -28,7 +28,10 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   QCommandLineOption screenshotPress("screenshot-press", "Press these buttons, each in the window in front",
                                      "NAME,...");
   screenshotPress.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({bind, screenshot, screenshotTab, screenshotPress});
+  QCommandLineOption screenshotNode("screenshot-node", "Show the page of the IP node with this node ID",
+                                    "NODEID");
+  screenshotNode.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({bind, screenshot, screenshotTab, screenshotPress, screenshotNode});
   parser.addHelpOption();
   parser.process(arguments);
 
@@ -37,6 +40,7 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   options.ScreenshotFile = parser.value(screenshot);
   options.ScreenshotTab = parser.value(screenshotTab);
   options.ScreenshotPress = parser.value(screenshotPress).split(',', Qt::SkipEmptyParts);
+  if (parser.isSet(screenshotNode)) options.ScreenshotNode = parser.value(screenshotNode).toInt();
   options.BindAddress =
       parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
   options.TransferPause = settings.Get(kTransferPauseSetting);

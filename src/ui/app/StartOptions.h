@@ -7,7 +7,8 @@
 // --bind runs the transfer engines and discovery on one local address (as kvz --bind does), so that the
 // program can share the machine with simulated devices; BindAddress=ADDR in the settings file does the
 // same, and the command line wins. The hidden option --screenshot FILE saves a picture of the main window
-// once it is shown and ends the program, --screenshot-tab NAME opens the project page on that tab, and
+// once it is shown and ends the program, --screenshot-tab NAME opens the shown page on that tab,
+// --screenshot-node NODEID shows the page of that IP node instead of the project page, and
 // --screenshot-press NAME,NAME,... presses those buttons one after another, each in the window in front,
 // and pictures the window in front (all used for the documentation). TransferPause=MS in the settings file
 // sets the pause of the transfer workers between two steps (5 ms unless set).
@@ -25,7 +26,8 @@ namespace kvz::ui {
 struct TStartOptions {
   QString ProjectFile;          // opened at start; empty = none
   QString ScreenshotFile;       // empty = run normally
-  QString ScreenshotTab;        // object name of the project page's tab to show; empty = the default
+  QString ScreenshotTab;        // object name of the shown page's tab; empty = the default
+  int ScreenshotNode = -1;      // node ID of the IP node whose page is shown; -1 = the project page
   QStringList ScreenshotPress;  // object names of the buttons to press before the picture
   std::string BindAddress;      // empty = every local address
   std::string TransferPause;

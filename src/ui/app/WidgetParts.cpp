@@ -1,6 +1,7 @@
 #include "app/WidgetParts.h"
 
 #include <QHBoxLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -23,6 +24,15 @@ QWidget* NewTabPage(const char* name, QWidget* content) {
     layout->addWidget(content);
   }
   return page;
+}
+
+QProgressBar* NewBusyIndicator() {
+  auto* indicator = new QProgressBar;
+  indicator->setObjectName("ActivityIndicator");
+  indicator->setRange(0, 0);  // busy, no amount
+  indicator->setMaximumWidth(120);
+  indicator->hide();
+  return indicator;
 }
 
 QSpinBox* NewSpin(const char* name, int minimum, int maximum, int value) {

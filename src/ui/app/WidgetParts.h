@@ -5,6 +5,7 @@
 
 class QHBoxLayout;
 class QLayout;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QWidget;
@@ -15,6 +16,8 @@ namespace kvz::ui {
 QPushButton* NewButton(const char* name, QLayout* layout = nullptr);
 // A tab page named `name` that holds `content` edge to edge; an empty page when there is no content.
 QWidget* NewTabPage(const char* name, QWidget* content = nullptr);
+// The "ActivityIndicator" of a page or panel: a busy bar without amount, hidden until work runs.
+QProgressBar* NewBusyIndicator();
 QSpinBox* NewSpin(const char* name, int minimum, int maximum, int value);
 // Btn_OK (the default button) and Btn_Cancel, right-aligned in one row.
 QHBoxLayout* NewOKCancelRow(QPushButton*& ok, QPushButton*& cancel);

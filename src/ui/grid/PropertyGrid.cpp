@@ -40,6 +40,18 @@ void TPropertyGridRow::SetValue(const QVariant& value) {
   FModel.RowChanged(*this);
 }
 
+void TPropertyGridRow::SetBold(bool bold) {
+  if (FBold == bold) return;
+  FBold = bold;
+  FModel.RowChanged(*this);
+}
+
+void TPropertyGridRow::SetToolTip(const QString& toolTip) {
+  if (FToolTip == toolTip) return;
+  FToolTip = toolTip;
+  FModel.RowChanged(*this);
+}
+
 // ---- model ----
 
 void TPropertyGridModel::Clear() {
@@ -51,7 +63,8 @@ void TPropertyGridModel::Clear() {
 TPropertyGridCategory& TPropertyGridModel::AddCategory(const QString& caption, int tag) {
   const int number = static_cast<int>(FCategories.size());
   beginInsertRows({}, number, number);
-  FCategories.push_back(std::make_unique<TPropertyGridCategory>(TPropertyGridCategory{caption, tag, {}}));
+  FCategories.push_back(
+      std::make_unique<TPropertyGridCategory>(TPropertyGridCategory{caption, tag, number, {}}));
   endInsertRows();
   return *FCategories.back();
 }
@@ -61,6 +74,8 @@ TPropertyGridRow& TPropertyGridModel::AddRow(TPropertyGridCategory& category, co
   const int number = static_cast<int>(category.Rows.size());
   beginInsertRows(IndexOf(category), number, number);
   category.Rows.push_back(std::make_unique<TPropertyGridRow>(*this, caption, std::move(editor), editable));
+  category.Rows.back()->FCategory = &category;
+  category.Rows.back()->FNumber = number;
   endInsertRows();
   return *category.Rows.back();
 }
@@ -72,20 +87,14 @@ void TPropertyGridModel::SetCategoryCaption(TPropertyGridCategory& category, con
 }
 
 int TPropertyGridModel::CategoryNumber(const TPropertyGridCategory* category) const {
-  for (int i = 0; i < static_cast<int>(FCategories.size()); ++i) {
-    if (FCategories[i].get() == category) return i;
-  }
-  return -1;
+  const bool ours = category != nullptr && category->Number < static_cast<int>(FCategories.size()) &&
+                    FCategories[category->Number].get() == category;
+  return ours ? category->Number : -1;
 }
 
 std::pair<int, int> TPropertyGridModel::Position(const TPropertyGridRow& row) const {
-  for (int c = 0; c < static_cast<int>(FCategories.size()); ++c) {
-    const auto& rows = FCategories[c]->Rows;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-      if (rows[r].get() == &row) return {c, r};
-    }
-  }
-  return {-1, -1};
+  const int category = CategoryNumber(row.FCategory);
+  return category < 0 ? std::pair{-1, -1} : std::pair{category, row.FNumber};
 }
 
 TPropertyGridRow* TPropertyGridModel::RowOf(const QModelIndex& index) const {
@@ -145,6 +154,12 @@ QVariant TPropertyGridModel::data(const QModelIndex& index, int role) const {
     }
     return {};
   }
+  if (role == Qt::FontRole && row->Bold()) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }
+  if (role == Qt::ToolTipRole && !row->ToolTip().isEmpty()) return row->ToolTip();
   if (index.column() == kCaptionColumn) return role == Qt::DisplayRole ? row->Caption() : QVariant();
   const TPTBaseProperties& editor = row->Editor();
   switch (role) {
@@ -281,9 +296,25 @@ void TPropertyGrid::commitData(QWidget* editor) {
 
 void TPropertyGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   // Every end of an edit but Escape commits first, and that refusal has been shown already.
-  if (hint == QAbstractItemDelegate::RevertModelCache || !RefuseEdit(editor, false)) {
-    QTreeView::closeEditor(editor, hint);
+  if (hint != QAbstractItemDelegate::RevertModelCache && RefuseEdit(editor, false)) return;
+  using Hint = QAbstractItemDelegate::EndEditHint;
+  // Enter submits the edit and, where the grid moves on, goes to the next row as Tab does.
+  const bool forward = hint == Hint::EditNextItem || (hint == Hint::SubmitModelCache && FCellNavigation);
+  const bool moves = FCellNavigation && (forward || hint == Hint::EditPreviousItem);
+  const QModelIndex from = currentIndex();
+  QTreeView::closeEditor(editor, forward || hint == Hint::EditPreviousItem ? Hint::NoHint : hint);
+  if (moves) MoveToRow(from, forward ? 1 : -1);
+}
+
+void TPropertyGrid::MoveToRow(const QModelIndex& from, int step) {
+  // Category rows are passed over; past the first or last item row the user stays where he is.
+  QModelIndex at = from.siblingAtColumn(kCaptionColumn);
+  for (;;) {
+    at = step > 0 ? indexBelow(at) : indexAbove(at);
+    if (!at.isValid()) return;
+    if (FModel.RowOf(at) != nullptr) break;
   }
+  setCurrentIndex(at.siblingAtColumn(kValueColumn));
 }
 
 }  // namespace kvz::ui

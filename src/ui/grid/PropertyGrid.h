@@ -16,8 +16,10 @@
 namespace kvz::ui {
 
 class TPropertyGridModel;
+struct TPropertyGridCategory;
 
-// One item row: its caption, its value and the editor kind that owns the value's rules.
+// One item row: its caption, its value and the editor kind that owns the value's rules, with the marks a
+// page puts on it (bold text, a tool tip).
 class TPropertyGridRow {
  public:
   TPropertyGridRow(TPropertyGridModel& model, QString caption, std::unique_ptr<TPTBaseProperties> editor,
@@ -30,19 +32,31 @@ class TPropertyGridRow {
   void SetValue(const QVariant& value);
   TPTBaseProperties& Editor() const { return *FEditor; }
   bool Editable() const { return FEditable && FEditor->IsEditable(); }
+  bool Bold() const { return FBold; }
+  void SetBold(bool bold);
+  const QString& ToolTip() const { return FToolTip; }
+  void SetToolTip(const QString& toolTip);
 
  private:
+  friend class TPropertyGridModel;
+
   TPropertyGridModel& FModel;
+  // Where the row is, so that finding it costs nothing however many rows the grid has.
+  const TPropertyGridCategory* FCategory = nullptr;
+  int FNumber = -1;
   QString FCaption;
   QVariant FValue;
   std::unique_ptr<TPTBaseProperties> FEditor;
   bool FEditable;
+  bool FBold = false;
+  QString FToolTip;
 };
 
 // A category row and its item rows; Tag is the caller's number for it (a group ID).
 struct TPropertyGridCategory {
   QString Caption;
   int Tag = 0;
+  int Number = 0;  // its place among the categories
   std::vector<std::unique_ptr<TPropertyGridRow>> Rows;
 };
 
@@ -112,6 +126,10 @@ class TPropertyGrid : public QTreeView {
   // Ends an open edit and has every row report a change it has not reported yet.
   void CommitEdits();
   void SetCaptionWidth(int width) { setColumnWidth(0, width); }
+  // Typing on a row edits it; it never jumps to another row by its caption.
+  void keyboardSearch(const QString& /*search*/) override {}
+  // Enter and Tab end an edit and move on to the next cell (the default), or end it and stay.
+  void SetCellNavigation(bool moves) { FCellNavigation = moves; }
 
  protected:
   // A refused edit (an invalid IP address) shows its message and keeps the user in the row.
@@ -119,12 +137,15 @@ class TPropertyGrid : public QTreeView {
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
+  // Makes the item row `step` rows (1 or -1) away from `from` the current one.
+  void MoveToRow(const QModelIndex& from, int step);
   // True when the editor's content is refused; `tell` shows the refusal and puts the user back in the row.
   bool RefuseEdit(QWidget* editor, bool tell);
 
   TPropertyGridModel FModel;
   TValueEditorDelegate FDelegate;
   bool FRefusing = false;
+  bool FCellNavigation = true;
 };
 
 }  // namespace kvz::ui

@@ -44,6 +44,8 @@ class TPTBaseProperties : public TParamValueControl {
   void SetParamValue(const std::string& value) override;
   // Setting it reports a change the user made and that was not reported yet (the label ignores it).
   virtual void SetRefreshValue(bool refresh);
+  // Each keystroke goes into the row at once; the kinds without typing take every change at once anyway.
+  virtual void SetImmediatePost(bool /*immediate*/) {}
 
   // For the grid: the cell's text, whether it is a tick, the editing widget and its transfer.
   virtual QString DisplayText() const { return ParamValue().toString(); }
@@ -169,6 +171,7 @@ class TPTTextEditProperties : public TPTBaseProperties {
   int MaxLength() const { return FMaxLength; }
   // Each keystroke goes into the row at once (the report still waits for the end of the edit).
   bool ImmediatePost() const { return FImmediatePost; }
+  void SetImmediatePost(bool immediate) override { FImmediatePost = immediate; }
   bool Changed() const { return FChanged; }
 
  protected:

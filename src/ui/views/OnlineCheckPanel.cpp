@@ -7,6 +7,7 @@
 
 #include "app/AppMessageUnit.h"
 #include "app/UiText.h"
+#include "app/WidgetParts.h"
 
 namespace kvz::ui {
 
@@ -20,11 +21,7 @@ TOnlineCheckPanel::TOnlineCheckPanel(TTargets targets, TOutcome outcome, QWidget
     : QWidget(parent), FTargets(std::move(targets)), FOutcome(std::move(outcome)) {
   Btn_CheckOnline = new QPushButton;
   Btn_CheckOnline->setObjectName("Btn_CheckOnline");
-  FIndicator = new QProgressBar;
-  FIndicator->setObjectName("ActivityIndicator");
-  FIndicator->setRange(0, 0);  // busy, no amount
-  FIndicator->setMaximumWidth(120);
-  FIndicator->hide();
+  FIndicator = NewBusyIndicator();
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Btn_CheckOnline);

@@ -2,6 +2,8 @@
 
 #include "views/building/BuildingContentFrame.h"
 #include "views/device/DeviceGroupContentFrame.h"
+#include "views/device/IPNodeContentFrame.h"
+#include "views/device/StationContentFrame.h"
 #include "views/project/ProjectContentFrame.h"
 
 namespace kvz::ui {
@@ -20,9 +22,10 @@ std::unique_ptr<TBaseContentFrame> NewBuildingPage(const TPageSubject& subject) 
   return std::make_unique<TBuildingContentFrame>();
 }
 
-// A group page edits its IP node's list of one device kind.
+// A group page edits its IP node's list of one device kind; a station's page reaches the station through
+// its IP node.
 template <typename TPage>
-std::unique_ptr<TBaseContentFrame> NewGroupPage(const TPageSubject& subject) {
+std::unique_ptr<TBaseContentFrame> NewNodePartPage(const TPageSubject& subject) {
   return std::make_unique<TPage>(subject.IPNode);
 }
 
@@ -30,9 +33,19 @@ std::unique_ptr<TBaseContentFrame> NewGroupPage(const TPageSubject& subject) {
 
 const TPageTable& StandardPages() {
   static const TPageTable pages{
-      {titProject, NewPage<TProjectContentFrame>},      {titBuilding, NewBuildingPage},
-      {titCSGroup, NewGroupPage<TCSGroupContentFrame>}, {titDSGroup, NewGroupPage<TDSGroupContentFrame>},
-      {titIMGroup, NewGroupPage<TIMGroupContentFrame>},
+      {titProject, NewPage<TProjectContentFrame>},
+      {titBuilding, NewBuildingPage},
+      {titIPNode_GL, NewPage<TIPNodeContent_GLFrame>},
+      {titIPNode_CS, NewPage<TIPNodeContent_CSFrame>},
+      {titIPNode_DS, NewPage<TIPNodeContent_DSFrame>},
+      {titIPNode_IM, NewPage<TIPNodeContent_IMFrame>},
+      {titIPNode_DSIM, NewPage<TIPNodeContent_DSIMFrame>},
+      {titCSGroup, NewNodePartPage<TCSGroupContentFrame>},
+      {titDSGroup, NewNodePartPage<TDSGroupContentFrame>},
+      {titIMGroup, NewNodePartPage<TIMGroupContentFrame>},
+      {titCS, NewNodePartPage<TCSContentFrame>},
+      {titDS, NewNodePartPage<TDSContentFrame>},
+      {titIM, NewNodePartPage<TIMContentFrame>},
   };
   return pages;
 }

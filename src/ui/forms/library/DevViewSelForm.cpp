@@ -43,18 +43,19 @@ void TDevViewSelForm::ApplyLanguage() {
   Btn_OK->setText(Tx("APP_Btn_OK"));
 }
 
-void TDevViewSelForm::FillFitting(const std::string& devType, const std::string& devClass) {
+void TDevViewSelForm::FillFitting(const std::string& devType, const std::vector<std::string>& devClasses) {
   {
     TDataSetUpdate update(MQuery);
     MQuery.EmptyDataSet();
-    for (const TViewFile* entry : ViewLibrary().GetViewListByClass(devClass))
-      if (entry->DeviceType == devType) AppendLibraryRow(MQuery, *entry);
+    for (const std::string& devClass : devClasses)
+      for (const TViewFile* entry : ViewLibrary().GetViewListByClass(devClass))
+        if (entry->DeviceType == devType) AppendLibraryRow(MQuery, *entry);
   }
   if (!MQuery.IsEmpty()) MQuery.First();
 }
 
-std::string TDevViewSelForm::SelView(const std::string& devType, const std::string& devClass) {
-  FillFitting(devType, devClass);
+std::string TDevViewSelForm::SelView(const std::string& devType, const std::vector<std::string>& devClasses) {
+  FillFitting(devType, devClasses);
   if (MQuery.IsEmpty()) return {};
   if (MQuery.RecordCount() == 1) return MQuery.AsString("ViewID");
   if (Execute() != QDialog::Accepted) return {};

@@ -4,6 +4,7 @@
 // reported its type.
 
 #include <string>
+#include <vector>
 
 #include "app/BaseFormUnit.h"
 #include "dataset/MyADODB.h"
@@ -21,16 +22,16 @@ class TDevViewSelForm : public TBaseForm {
   ~TDevViewSelForm() override;
 
   void ApplyLanguage() override;
-  // The view ID for a device of that type and class (exact text, letter case and blanks included): empty
-  // when no library view fits or the user closes the choice without OK; the only fitting view without
-  // asking; otherwise the one the user picks.
-  std::string SelView(const std::string& devType, const std::string& devClass);
+  // The view ID for a device of that type and one of the classes (exact text, letter case and blanks
+  // included): empty when no library view fits or the user closes the choice without OK; the only fitting
+  // view without asking; otherwise the one the user picks.
+  std::string SelView(const std::string& devType, const std::vector<std::string>& devClasses);
 
   TMyADODataSet& DataSet() { return MQuery; }
   TDBGrid* Grid() const { return MGrid; }
 
  private:
-  void FillFitting(const std::string& devType, const std::string& devClass);
+  void FillFitting(const std::string& devType, const std::vector<std::string>& devClasses);
 
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;

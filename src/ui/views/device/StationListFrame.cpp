@@ -17,9 +17,6 @@ namespace kvz::ui {
 
 namespace {
 
-// Door stations and common stations are addressed behind their IP node as their number plus 319, indoor
-// monitors as their number itself.
-constexpr int kStationAddrOffset = 319;
 constexpr int kStationSlots = 4;
 constexpr int kMonitorSlots = 32;
 constexpr int kMonitorSlotsExt128 = 128;

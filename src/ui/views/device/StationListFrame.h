@@ -23,6 +23,10 @@ class TProjectViewFrame;
 
 enum TDeviceNodeNotifyEventType { dnnetAdd, dnnetUpdate, dnnetDelete };
 
+// Door stations and common stations are addressed behind their IP node as their number plus 319, indoor
+// monitors as their number itself.
+inline constexpr int kStationAddrOffset = 319;
+
 // Passes a station list's change of a device to the tree's notification for the device's kind. A deleted
 // device is still alive here; the tree names it by its address.
 void ReportNodeChange(TProjectViewFrame& frame, TBaseDeviceNode& node, TDeviceNodeNotifyEventType event);
@@ -51,6 +55,9 @@ class TStationListFrame : public TBaseFrame {
 
   TDBGrid* Grid() const { return MGrid; }
   bool Checking() const { return FCheckPanel->Checking(); }
+  // kNodeTypeCS, kNodeTypeDS or kNodeTypeIM: the kind of device the list holds.
+  uint8_t NodeType() const { return FKind.NodeType; }
+  const char* CaptionKey() const { return FKind.CaptionKey; }
 
  signals:
   // A device was created, changed or is about to be removed by an edit of its slot.

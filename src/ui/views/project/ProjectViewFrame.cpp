@@ -319,6 +319,12 @@ QTreeWidgetItem* TProjectViewFrame::FindIPNodeItem(const std::string& ID) const 
   return nullptr;
 }
 
+void TProjectViewFrame::ShowIPNode(int nodeID) {
+  const TIPNode* node = FProject != nullptr ? FProject->IPNodes.GetNodeByNodeID(nodeID) : nullptr;
+  if (QTreeWidgetItem* item = node != nullptr ? FindIPNodeItem(node->ID) : nullptr)
+    FProjectTree->setCurrentItem(item);
+}
+
 // ---- keeping the tree in step ----
 
 void TProjectViewFrame::RemoveItem(QTreeWidgetItem* item) {

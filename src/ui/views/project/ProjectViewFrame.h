@@ -118,6 +118,8 @@ class TProjectViewFrame : public TBaseProjectFrame {
   // Names and inputs came in from outside (name-list import): every caption is set again.
   void RefreshCaptions();
 
+  // Selects the item of the IP node with that node ID, which shows its page.
+  void ShowIPNode(int nodeID);
   QTreeWidget* ProjectTree() const { return FProjectTree; }
   TBaseContentFrame* ContentFrame() const { return FContentFrame; }
   // The pages the tree items show (StandardPages() unless set); the table must outlive the frame.
