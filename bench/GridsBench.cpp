@@ -4,11 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QScrollBar>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 #include "LargeProject.h"
@@ -122,12 +120,3 @@ BENCHMARK(BM_ScrollRoomTablePage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace kvz::bench
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
