@@ -6,11 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QScrollBar>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 #include "LargeProject.h"
@@ -210,12 +208,3 @@ BENCHMARK(BM_DownloadTickTenRowsMove)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace kvz::bench
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

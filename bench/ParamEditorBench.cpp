@@ -4,10 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/DeviceLibrary.h"
@@ -111,12 +108,3 @@ BENCHMARK(BM_OpenParamEditor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace kvz::bench
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
