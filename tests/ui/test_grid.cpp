@@ -3,12 +3,14 @@
 // filtering never changes the record set's order.
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QToolButton>
 
 #include "UiTestSupport.h"
+#include "app/WindowMemory.h"
 #include "grid/DBGrid.h"
 
 using namespace kvz;
@@ -214,6 +216,29 @@ class GridTest : public QObject {
     QTRY_COMPARE(presses.size(), size_t{1});
     QCOMPARE(presses.front(), std::make_pair(1, 1));
     QCOMPARE(Set.State(), TDataSetState::dsBrowse);  // closing the editor wrote nothing
+  }
+
+  // A width the user sets is kept, in the settings file, for every grid of the same columns.
+  void columnWidthsTheUserSetAreRemembered() {
+    QTemporaryDir folder;
+    const std::string ini = folder.filePath("kv-zerevur.ini").toStdString();
+    WindowMemory().Load(ini);
+    const int fitted = Grid->columnWidth(1);
+    Grid->horizontalHeader()->resizeSection(1, fitted + 77);
+    QVERIFY(!WindowMemory().Save());
+
+    WindowMemory().Load(ini);  // as the next start reads it
+    TDBGrid same(Set);
+    same.SetColumns({{"Selected", "Select"},
+                     {"NodeID", "Node ID"},
+                     {"Name", "Name"},
+                     {"NodeType", "Type"},
+                     {"State", "State"}});
+    QCOMPARE(same.columnWidth(1), fitted + 77);
+    TDBGrid other(Set);
+    other.SetColumns({{"NodeID", "Node ID"}, {"Name", "Name"}});
+    QVERIFY(other.columnWidth(0) != fitted + 77);
+    WindowMemory().Load(folder.filePath("none.ini").toStdString());  // the other tests fit their columns
   }
 
   void cleanup() {

@@ -20,14 +20,17 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
   QCommandLineOption screenshotTab("screenshot-tab", "Open the project page on this tab", "NAME");
   screenshotTab.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({bind, screenshot, screenshotTab});
+  const QCommandLineOption demo("demo", "Run the demo site: simulated devices and the demo project");
+  parser.addOptions({bind, demo, screenshot, screenshotTab});
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.process(arguments);
 
   TStartOptions options;
   if (!parser.positionalArguments().isEmpty()) options.ProjectFile = parser.positionalArguments().first();
   options.ScreenshotFile = parser.value(screenshot);
   options.ScreenshotTab = parser.value(screenshotTab);
+  options.Demo = parser.isSet(demo);
   options.BindAddress =
       parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
   return options;

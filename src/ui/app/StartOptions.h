@@ -3,12 +3,15 @@
 // What the desktop program is told at start: its command line and the settings file beside it.
 //
 //   kv-zerevur [--bind ADDR] [PROJECT]
+//   kv-zerevur --demo
+//   kv-zerevur --version
 //
 // --bind runs the transfer engines and discovery on one local address (as kvz --bind does), so that the
 // program can share the machine with simulated devices; BindAddress=ADDR in the settings file does the
-// same, and the command line wins. The hidden option --screenshot FILE saves a picture of the main window
-// once it is shown and ends the program, and --screenshot-tab NAME opens the project page on that tab
-// (both used for the documentation).
+// same, and the command line wins. --demo runs the demo site: simulated devices on the loopback network
+// and a copy of the demo project (app/DemoSite.h). The hidden option --screenshot FILE saves a picture of the
+// main window once it is shown and ends the program, and --screenshot-tab NAME opens the project page on that
+// tab (both used for the documentation).
 
 #include <QString>
 #include <QStringList>
@@ -25,10 +28,11 @@ struct TStartOptions {
   QString ScreenshotFile;   // empty = run normally
   QString ScreenshotTab;    // object name of the project page's tab to show; empty = the default
   std::string BindAddress;  // empty = every local address
+  bool Demo = false;        // run the demo site
 };
 
-// Reads the arguments (the program's name first) and the settings. --help prints the options and ends the
-// program, and so does a wrong option, with its message.
+// Reads the arguments (the program's name first) and the settings. --help and --version print the options
+// or the version and end the program, and so does a wrong option, with its message.
 TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings& settings);
 
 // Puts the bind address into force: transfer engines made from now on bind it and `search` carries it. An

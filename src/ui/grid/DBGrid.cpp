@@ -8,6 +8,7 @@
 #include <QSortFilterProxyModel>
 
 #include "app/AppMessageUnit.h"
+#include "app/WindowMemory.h"
 #include "grid/GridDelegate.h"
 
 namespace kvz::ui {
@@ -57,12 +58,36 @@ TDBGrid::TDBGrid(TMyADODataSet& dataSet, QWidget* parent)
   // Columns as wide as their title and the first rows' texts, so a cell or title is not cut at first
   // sight; a bounded sample keeps this cheap on lists of tens of thousands of rows.
   horizontalHeader()->setResizeContentsPrecision(200);
-  connect(FModel.get(), &QAbstractItemModel::modelReset, this, [this] { resizeColumnsToContents(); });
+  connect(FModel.get(), &QAbstractItemModel::modelReset, this, [this] { SizeColumns(); });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { RememberWidths(); });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDBGrid::CurrentRowChanged);
   connect(FModel.get(), &TDataSetModel::CurrentRecordChanged, this, [this] { ShowCurrentRecord(); });
 }
 
 TDBGrid::~TDBGrid() = default;
+
+// Grids showing the same columns share their widths, wherever they appear.
+std::string TDBGrid::WidthsKey() const {
+  std::string key;
+  for (const TGridColumn& column : FModel->Columns()) key += (key.empty() ? "" : "+") + column.FieldName;
+  return key;
+}
+
+void TDBGrid::SizeColumns() {
+  FSizing = true;
+  resizeColumnsToContents();
+  const QList<int> widths = WindowMemory().Widths(WidthsKey());
+  if (widths.size() == FModel->columnCount())
+    for (int column = 0; column < widths.size(); ++column) setColumnWidth(column, widths[column]);
+  FSizing = false;
+}
+
+void TDBGrid::RememberWidths() {
+  if (FSizing || FModel->columnCount() == 0) return;
+  QList<int> widths;
+  for (int column = 0; column < FModel->columnCount(); ++column) widths << columnWidth(column);
+  WindowMemory().SetWidths(WidthsKey(), widths);
+}
 
 void TDBGrid::SetColumns(std::vector<TGridColumn> columns) {
   FModel->SetColumns(std::move(columns));

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grid/DataSetModel.h"
@@ -37,11 +38,16 @@ class TDBGrid : public QTableView {
 
  private:
   void CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+  // Column widths: fitted to the contents, unless the user set them for a grid of these columns before.
+  std::string WidthsKey() const;
+  void SizeColumns();
+  void RememberWidths();
 
   std::unique_ptr<TDataSetModel> FModel;
   QSortFilterProxyModel* FProxy = nullptr;
   TGridDelegate* FDelegate = nullptr;
   bool FFollowing = false;
+  bool FSizing = false;  // the grid itself is setting the widths
 };
 
 }  // namespace kvz::ui
