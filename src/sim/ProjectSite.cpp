@@ -1,5 +1,6 @@
 #include "sim/ProjectSite.h"
 
+#include <charconv>
 #include <filesystem>
 
 #include "common/ConvertError.h"
@@ -66,8 +67,11 @@ void PlayStations(TSimDeviceConfig& config, const TDeviceNodes* stations, int ad
                   const TViewManager& library) {
   if (stations == nullptr) return;
   for (const TBaseDeviceNode& station : *stations) {
-    if (!IsAllDigit(station.Addr) || station.Addr.empty()) continue;
-    const int addr = std::stoi(station.Addr) + addrOffset;
+    int number = 0;
+    const char* end = station.Addr.data() + station.Addr.size();
+    // An address that is not a number (a damaged file) has no device to play.
+    if (station.Addr.empty() || std::from_chars(station.Addr.data(), end, number).ptr != end) continue;
+    const int addr = number + addrOffset;
     config.Online.insert(addr);
     PlayDevice(config, addr, station, library);
   }
