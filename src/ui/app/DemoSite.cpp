@@ -22,6 +22,7 @@ namespace {
 // The line the simulator prints once every device answers.
 constexpr char kReadyLine[] = "devices ready";
 constexpr int kStopWaitMs = 3000;
+constexpr int kOutputKept = 4000;  // characters
 
 QString PathText(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
@@ -42,11 +43,10 @@ TDemoSiteSetup InstalledDemoSetup() {
 TDemoSite::TDemoSite(TDemoSiteSetup setup, QObject* parent) : QObject(parent), FSetup(std::move(setup)) {
   FProcess.setProcessChannelMode(QProcess::MergedChannels);
   // Should the program end without stopping it (a crash), the simulator ends too instead of holding the
-  // loopback addresses.
+  // demo addresses.
   FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   connect(&FProcess, &QProcess::finished, this, &TDemoSite::ProcessFinished);
-  // What the simulator says after start-up is kept only for the report of its end.
-  connect(&FProcess, &QProcess::readyRead, this, [this] { FLastOutput = ProcessOutput(); });
+  connect(&FProcess, &QProcess::readyRead, this, &TDemoSite::TakeOutput);
 }
 
 TDemoSite::~TDemoSite() {
@@ -93,32 +93,33 @@ bool TDemoSite::StartSimulator(bool discovery) {
   if (!FSetup.Firmware.isEmpty()) arguments << "--firmware" << FSetup.Firmware;
   if (discovery) arguments << "--discovery";
   FReady = false;
+  FOutput.clear();
   FProcess.start(FSetup.Simulator, arguments);
   if (!FProcess.waitForStarted(FSetup.StartTimeoutMs)) {
     FError = FSetup.Simulator + ": " + FProcess.errorString();
     return false;
   }
-  QString output;
   QElapsedTimer clock;
   clock.start();
-  while (!output.contains(kReadyLine) && FProcess.state() == QProcess::Running &&
-         clock.elapsed() < FSetup.StartTimeoutMs) {
+  // Each wait hands what arrived to TakeOutput.
+  while (!FOutput.contains(kReadyLine) && FProcess.state() == QProcess::Running &&
+         clock.elapsed() < FSetup.StartTimeoutMs)
     FProcess.waitForReadyRead(static_cast<int>(FSetup.StartTimeoutMs - clock.elapsed()));
-    output += ProcessOutput();
-  }
-  if (output.contains(kReadyLine)) {
+  if (FOutput.contains(kReadyLine)) {
     FReady = true;
+    FOutput.clear();  // from now on only what tells why it might end
     return true;
   }
   FProcess.kill();
   FProcess.waitForFinished(kStopWaitMs);
-  output += ProcessOutput();
-  FError = output.trimmed().isEmpty() ? FSetup.Simulator + ": " + FProcess.errorString() : output.trimmed();
+  TakeOutput();
+  FError = FOutput.trimmed().isEmpty() ? FSetup.Simulator + ": " + FProcess.errorString() : FOutput.trimmed();
   return false;
 }
 
-QString TDemoSite::ProcessOutput() {
-  return QString::fromLocal8Bit(FProcess.readAll());
+// Keeps the end of what the simulator says, for the report of a failed start or of its end.
+void TDemoSite::TakeOutput() {
+  FOutput = (FOutput + QString::fromLocal8Bit(FProcess.readAll())).right(kOutputKept);
 }
 
 void TDemoSite::Stop() {
@@ -136,8 +137,8 @@ void TDemoSite::ProcessFinished(int exitCode, QProcess::ExitStatus status) {
   FReady = false;
   QString reason =
       status == QProcess::CrashExit ? FProcess.errorString() : "exit code " + QString::number(exitCode);
-  const QString said = (FLastOutput + ProcessOutput()).trimmed();
-  if (!said.isEmpty()) reason += "\n" + said;
+  TakeOutput();
+  if (!FOutput.trimmed().isEmpty()) reason += "\n" + FOutput.trimmed();
   emit SimulatorStopped(reason);
 }
 

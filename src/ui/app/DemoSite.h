@@ -53,14 +53,14 @@ class TDemoSite : public QObject {
  private:
   bool CopyProject();
   bool StartSimulator(bool discovery);
-  QString ProcessOutput();
+  void TakeOutput();
   void ProcessFinished(int exitCode, QProcess::ExitStatus status);
 
   TDemoSiteSetup FSetup;
   QProcess FProcess;
   QString FError;
   QString FDiscoveryProblem;
-  QString FLastOutput;
+  QString FOutput;
   bool FReady = false;  // started and not asked to stop: an end now is reported
 };
 
