@@ -224,16 +224,27 @@ class GridTest : public QObject {
     const std::string ini = folder.filePath("kv-zerevur.ini").toStdString();
     WindowMemory().Load(ini);
     const int fitted = Grid->columnWidth(1);
-    Grid->horizontalHeader()->resizeSection(1, fitted + 77);
+    const std::vector<TGridColumn> columns{{"Selected", "Select"},
+                                           {"NodeID", "Node ID"},
+                                           {"Name", "Name"},
+                                           {"NodeType", "Type"},
+                                           {"State", "State"}};
+    Grid->setColumnWidth(2, 300);  // the program's own change is not remembered
+    TDBGrid before(Set);
+    before.SetColumns(columns);
+    QVERIFY(before.columnWidth(2) != 300);
+    // The user drags the border after the second column 77 pixels to the right.
+    QHeaderView* header = Grid->horizontalHeader();
+    const QPoint border(header->sectionViewportPosition(1) + fitted - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(header->viewport(), border + QPoint(77, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(77, 0));
+    QCOMPARE(Grid->columnWidth(1), fitted + 77);
     QVERIFY(!WindowMemory().Save());
 
     WindowMemory().Load(ini);  // as the next start reads it
     TDBGrid same(Set);
-    same.SetColumns({{"Selected", "Select"},
-                     {"NodeID", "Node ID"},
-                     {"Name", "Name"},
-                     {"NodeType", "Type"},
-                     {"State", "State"}});
+    same.SetColumns(columns);
     QCOMPARE(same.columnWidth(1), fitted + 77);
     TDBGrid other(Set);
     other.SetColumns({{"NodeID", "Node ID"}, {"Name", "Name"}});

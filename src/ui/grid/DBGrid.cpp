@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMetaObject>
 #include <QSignalBlocker>
@@ -59,7 +60,10 @@ TDBGrid::TDBGrid(TMyADODataSet& dataSet, QWidget* parent)
   // sight; a bounded sample keeps this cheap on lists of tens of thousands of rows.
   horizontalHeader()->setResizeContentsPrecision(200);
   connect(FModel.get(), &QAbstractItemModel::modelReset, this, [this] { SizeColumns(); });
-  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { RememberWidths(); });
+  // Only widths the user drags (or fits with a double click) are remembered, not those the grid or its
+  // layout set: a border moved while the mouse is down on the header.
+  horizontalHeader()->viewport()->installEventFilter(this);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FUserResized = FHeaderPressed; });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDBGrid::CurrentRowChanged);
   connect(FModel.get(), &TDataSetModel::CurrentRecordChanged, this, [this] { ShowCurrentRecord(); });
 }
@@ -74,19 +78,32 @@ std::string TDBGrid::WidthsKey() const {
 }
 
 void TDBGrid::SizeColumns() {
-  FSizing = true;
   resizeColumnsToContents();
   const QList<int> widths = WindowMemory().Widths(WidthsKey());
   if (widths.size() == FModel->columnCount())
     for (int column = 0; column < widths.size(); ++column) setColumnWidth(column, widths[column]);
-  FSizing = false;
 }
 
 void TDBGrid::RememberWidths() {
-  if (FSizing || FModel->columnCount() == 0) return;
   QList<int> widths;
   for (int column = 0; column < FModel->columnCount(); ++column) widths << columnWidth(column);
   WindowMemory().SetWidths(WidthsKey(), widths);
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      FHeaderPressed = true;
+      break;
+    case QEvent::MouseButtonRelease:
+      if (FUserResized) RememberWidths();
+      FHeaderPressed = FUserResized = false;
+      break;
+    default:
+      break;
+  }
+  return QTableView::eventFilter(watched, event);
 }
 
 void TDBGrid::SetColumns(std::vector<TGridColumn> columns) {

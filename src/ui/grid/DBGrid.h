@@ -36,6 +36,9 @@ class TDBGrid : public QTableView {
   // The record set's current record becomes the view's current row.
   void ShowCurrentRecord();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
   // Column widths: fitted to the contents, unless the user set them for a grid of these columns before.
@@ -47,7 +50,8 @@ class TDBGrid : public QTableView {
   QSortFilterProxyModel* FProxy = nullptr;
   TGridDelegate* FDelegate = nullptr;
   bool FFollowing = false;
-  bool FSizing = false;  // the grid itself is setting the widths
+  bool FHeaderPressed = false;  // the mouse is down on the column titles
+  bool FUserResized = false;    // and has moved a column border since
 };
 
 }  // namespace kvz::ui
