@@ -9,6 +9,9 @@ if(TARGET kv-zerevur)
   install(TARGETS kv-zerevur RUNTIME DESTINATION ${KVZ_INSTALL_BIN})
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/kv-zerevur.desktop DESTINATION share/applications)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/kv-zerevur.svg DESTINATION share/icons/hicolor/scalable/apps)
+  # Project files (*.pf) open with the program from a file manager.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/kv-zerevur-mime.xml DESTINATION share/mime/packages
+          RENAME kv-zerevur.xml)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Lib/ DESTINATION ${KVZ_INSTALL_DATA}/Lib)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${KVZ_INSTALL_DATA}/examples)
@@ -21,12 +24,13 @@ set(CPACK_PACKAGE_NAME kv-zerevur)
 set(CPACK_PACKAGE_VENDOR "KV-Zerevur")
 set(CPACK_PACKAGE_CONTACT "KV-Zerevur maintainers <kv-zerevur@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration tool for IP video-intercom installations")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Describes an IP video-intercom installation as a project, generates the devices' tables, downloads them, "
-    "checks and upgrades devices, edits their parameters and finds devices on the network. Includes the "
-    "command line kvz and the device simulator kvz-devsim with a demo site (kv-zerevur --demo).")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Describes an IP video-intercom installation as a project, generates the devices' tables, downloads "
+       "them, checks and upgrades devices, edits their parameters and finds devices on the network. Includes "
+       "the command line kvz and the device simulator kvz-devsim with a demo site (kv-zerevur --demo).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)  # the debug information of a RelWithDebInfo build stays in the build
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The Qt, pugixml and libzip packages the programs were linked with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
