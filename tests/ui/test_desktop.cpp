@@ -94,6 +94,13 @@ QStringList RecentItems(const TDM_MainForm& form) {
   return items;
 }
 
+// The demo site of one test: the main window and the simulator with a project copy of its own.
+struct TDemoRun {
+  QTemporaryDir Work;
+  TDM_MainForm Form;
+  TDemoSite Site{DemoSetup(Work.path())};
+};
+
 }  // namespace
 
 class TestDesktop : public QObject {
@@ -117,17 +124,17 @@ class TestDesktop : public QObject {
 void TestDesktop::demoSiteRunsEveryDeviceOfTheDemoProject() {
   test::TTestInstallation installation;
   test::TScriptedUser user;
-  QTemporaryDir work;
   {
-    TDM_MainForm form;
-    TDemoSite site(DemoSetup(work.path()));
+    TDemoRun demo;
+    TDM_MainForm& form = demo.Form;
+    TDemoSite& site = demo.Site;
     QVERIFY2(OpenDemoSite(form, site), qPrintable(site.Error()));
     QVERIFY(site.IsRunning());
     QVERIFY(user.Messages.empty());
     // The window works on a copy; the shipped example stays as it is.
     QVERIFY(form.WorkFrame() != nullptr);
     QCOMPARE(form.WorkFrame()->FileName(), site.ProjectCopy());
-    QVERIFY(site.ProjectCopy().startsWith(work.path()));
+    QVERIFY(site.ProjectCopy().startsWith(demo.Work.path()));
     QVERIFY(form.windowTitle().contains(Tx("DM_TIP_SimulatedDevices")));
     QVERIFY(form.findChild<QLabel*>("StatusSimulated")->isVisibleTo(&form));
 
@@ -179,13 +186,11 @@ void TestDesktop::simulatorThatCannotStartIsReported() {
 void TestDesktop::simulatorThatDiesIsReported() {
   test::TTestInstallation installation;
   test::TScriptedUser user;
-  QTemporaryDir work;
-  TDM_MainForm form;
-  TDemoSite site(DemoSetup(work.path()));
-  QVERIFY(OpenDemoSite(form, site));
-  QVERIFY(::kill(static_cast<pid_t>(site.ProcessId()), SIGKILL) == 0);
+  TDemoRun demo;
+  QVERIFY(OpenDemoSite(demo.Form, demo.Site));
+  QVERIFY(::kill(static_cast<pid_t>(demo.Site.ProcessId()), SIGKILL) == 0);
   QTRY_VERIFY(HasErrorStartingWith(user, Tx("DM_ERR_SimulatorStopped")));
-  QVERIFY(!site.IsRunning());
+  QVERIFY(!demo.Site.IsRunning());
   QVERIFY(DemoPortsFree());
 }
 
