@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QSplitter>
 
 #include <signal.h>
@@ -16,6 +17,8 @@
 #include "app/UiText.h"
 #include "app/WindowMemory.h"
 #include "device/OnlineCheck.h"
+#include "discovery/IPNodeSearch.h"
+#include "forms/discovery/IPNodeDiscoveryForm.h"
 #include "net/UDPCmdTransfer.h"
 #include "net/UdpSocket.h"
 #include "project/ProjectPlan.h"
@@ -115,6 +118,7 @@ class TestDesktop : public QObject {
   void simulatorThatCannotStartIsReported_data();
   void simulatorThatCannotStartIsReported();
   void simulatorThatDiesIsReported();
+  void withoutDiscoveryTheDiscoveryWindowSaysWhy();
   void recentProjectsKeepTheLastEight();
   void layoutIsRememberedAcrossTwoStarts();
   void titleAndStatusBarShowTheProject();
@@ -192,6 +196,33 @@ void TestDesktop::simulatorThatDiesIsReported() {
   QTRY_VERIFY(HasErrorStartingWith(user, Tx("DM_ERR_SimulatorStopped")));
   QVERIFY(!demo.Site.IsRunning());
   QVERIFY(DemoPortsFree());
+}
+
+void TestDesktop::withoutDiscoveryTheDiscoveryWindowSaysWhy() {
+  // The discovery port taken, as on a system where the simulator cannot answer discovery.
+  net::TUdpSocket blocker;
+  if (!blocker.Open() || !blocker.Bind(net::kAnyAddress, discovery::kDiscoveryPort))
+    QSKIP("the discovery port is in use here");
+  test::TTestInstallation installation;
+  test::TScriptedUser user;
+  TDemoRun demo;
+  QVERIFY(OpenDemoSite(demo.Form, demo.Site));
+  QVERIFY(!demo.Site.DiscoveryProblem().isEmpty());
+  QVERIFY(user.Messages.empty());
+  // Everything else works: a door station behind a unit answers kvz. (The engines of this process are
+  // shut down with the first test's main window, as at the end of a run.)
+  QCOMPARE(QProcess::execute(QString(KVZ_BINARY_DIR) + "/bin/kvz",
+                             {"--bind", "127.0.10.251", "online", "127.0.10.3", "--addr", "320"}),
+           0);
+  {
+    TIPNodeDiscoveryForm window;
+    const QLabel* note = window.findChild<QLabel*>("DiscoveryNote");
+    QVERIFY(note->isVisibleTo(&window));
+    QCOMPARE(note->text(), Tx("DM_TIP_DiscoveryUnavailable"));
+  }
+  SetDiscoveryUnavailable(false);
+  TIPNodeDiscoveryForm window;
+  QVERIFY(!window.findChild<QLabel*>("DiscoveryNote")->isVisibleTo(&window));
 }
 
 void TestDesktop::recentProjectsKeepTheLastEight() {
