@@ -1,12 +1,14 @@
 // kv-zerevur: the desktop program. Start-up order: folders, application object and look, language, the
-// start options (app/StartOptions.h) with the bind address, main window (which starts the transfer log
-// and loads the device library), then the event loop.
+// remembered window layout, the start options (app/StartOptions.h) with the bind address, main window (which
+// starts the transfer log and loads the device library), the demo site or the project named at start, then
+// the event loop.
 
 #include <QTimer>
 
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/AppMessageUnit.h"
 #include "app/AppPath.h"
@@ -74,11 +76,14 @@ int main(int argc, char** argv) {
   // The project page opens on the tab it remembers, so the picture can show any of them.
   if (!options.ScreenshotTab.isEmpty())
     PagePosManager().SaveLastPos("TProjectContentFrame", options.ScreenshotTab.toStdString());
-  TDemoSite demoSite(InstalledDemoSetup());
-  if (options.Demo)
-    OpenDemoSite(form, demoSite);
-  else if (!options.ProjectFile.isEmpty())
+  // The simulator lives as long as the event loop runs and ends before the window goes.
+  std::unique_ptr<TDemoSite> demoSite;
+  if (options.Demo) {
+    demoSite = std::make_unique<TDemoSite>(InstalledDemoSetup());
+    OpenDemoSite(form, *demoSite);
+  } else if (!options.ProjectFile.isEmpty()) {
     form.OpenProjectFile(options.ProjectFile);
+  }
   if (!options.ScreenshotFile.isEmpty()) TakeScreenshot(form, options.ScreenshotFile);
   return QApplication::exec();
 }
