@@ -252,6 +252,13 @@ void TestDesktop::recentProjectsKeepTheLastEight() {
   form.findChild<QMenu*>("MM_File_Recent")->actions()[1]->trigger();
   QVERIFY(form.WorkFrame() != nullptr);
   QCOMPARE(form.WorkFrame()->FileName(), files[8]);
+
+  // What a second copy of the program opened meanwhile stays in the list.
+  TWindowMemory otherCopy;
+  otherCopy.Load((installation.BinDir() + "/kv-zerevur.ini").toStdString());
+  otherCopy.AddRecentFile(files[0]);
+  QVERIFY(form.OpenProjectFile(files[1]));
+  QCOMPARE(WindowMemory().RecentFiles().mid(0, 3), (QStringList{files[1], files[0], files[8]}));
 }
 
 void TestDesktop::layoutIsRememberedAcrossTwoStarts() {

@@ -51,6 +51,11 @@ QStringList TWindowMemory::RecentFiles() const {
 }
 
 void TWindowMemory::AddRecentFile(const QString& fileName) {
+  // Another running copy of the program may have opened projects since: the list goes on from the file.
+  if (!FFile.empty()) {
+    FRead = TAppSettings::Load(FFile);
+    for (int i = 0; i < kMaxRecentFiles; ++i) FValues.erase(RecentName(i));
+  }
   QStringList files = RecentFiles();
   files.removeAll(fileName);
   files.prepend(fileName);
