@@ -88,6 +88,9 @@
   TEXT(DM_TIP_SimulatedDevices, "simulated devices")                                                 \
   TEXT(DM_TIP_DemoSiteStatus, "Demo site: the devices are simulated on this computer")               \
   TEXT(DM_ERR_SimulatorStart, "The device simulator could not be started:")                          \
+  TEXT(DM_ERR_DemoFolder, "This folder cannot be made:")                                             \
+  TEXT(DM_ERR_DemoCopy, "The demo project cannot be copied:")                                        \
+  TEXT(DM_TIP_ExitCode, "Exit code")                                                                 \
   TEXT(DM_ERR_SimulatorStopped, "The device simulator has stopped; the devices no longer answer:")   \
   TEXT(DM_TIP_DiscoveryUnavailable,                                                                  \
        "Discovery needs multicast on the loopback network of the simulated devices, "                \

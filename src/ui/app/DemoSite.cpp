@@ -61,12 +61,12 @@ QString TDemoSite::ProjectCopy() const {
 bool TDemoSite::CopyProject() {
   const QString copy = ProjectCopy();
   if (!QDir().mkpath(FSetup.WorkDir)) {
-    FError = FSetup.WorkDir + ": the folder cannot be made";
+    FError = Tx("DM_ERR_DemoFolder") + " " + FSetup.WorkDir;
     return false;
   }
   QFile::remove(copy);
   if (!QFile::copy(FSetup.Project, copy)) {
-    FError = FSetup.Project + ": cannot be copied to " + copy;
+    FError = Tx("DM_ERR_DemoCopy") + " " + FSetup.Project + " -> " + copy;
     return false;
   }
   // The shipped file may be read-only; its copy is the user's to change.
@@ -135,8 +135,8 @@ void TDemoSite::Stop() {
 void TDemoSite::ProcessFinished(int exitCode, QProcess::ExitStatus status) {
   if (!FReady) return;  // a start that failed, or a stop that was asked for
   FReady = false;
-  QString reason =
-      status == QProcess::CrashExit ? FProcess.errorString() : "exit code " + QString::number(exitCode);
+  QString reason = status == QProcess::CrashExit ? FProcess.errorString()
+                                                 : Tx("DM_TIP_ExitCode") + " " + QString::number(exitCode);
   TakeOutput();
   if (!FOutput.trimmed().isEmpty()) reason += "\n" + FOutput.trimmed();
   emit SimulatorStopped(reason);
