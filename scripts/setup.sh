@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages), builds, and then either starts the program or runs the
 # whole test suite.
-#   scripts/setup.sh start   build and start the program
+#   scripts/setup.sh start   build and start the program on the demo site (simulated devices)
 #   scripts/setup.sh test    check the formatting, build and run every test, then the same core tests in
 #                            an address/undefined-behaviour build with a short fuzzing run of every parser
-#                            of outside input, and in a thread-sanitizer build
+#                            of outside input, and in a thread-sanitizer build; the installation and the
+#                            Debian package are made once
 # Works as root and, through sudo, as a normal user; packages already installed are skipped.
 set -euo pipefail
 
@@ -58,7 +59,7 @@ install_missing_packages
 
 if [ "$mode" = start ]; then
   configure_and_build build -DKVZ_BUILD_BENCH=ON
-  exec build/bin/kv-zerevur
+  exec build/bin/kv-zerevur --demo
 fi
 
 # Every C++ file follows .clang-format (checked where the tree is a git checkout).
@@ -69,6 +70,17 @@ fi
 # The full build (program, tests, benchmarks compiled but not run) and its tests.
 configure_and_build build -DKVZ_BUILD_BENCH=ON
 QT_QPA_PLATFORM=offscreen ctest --test-dir build -j "$jobs" --output-on-failure
+
+# The installation under a temporary prefix: kvz runs from there and finds the installed library; then the
+# Debian package.
+prefix=$(mktemp -d)
+cmake --install build --prefix "$prefix" >/dev/null
+"$prefix/bin/kvz" --version
+"$prefix/bin/kvz" info "$prefix/share/kv-zerevur/examples/Demo.pf" >/dev/null
+"$prefix/bin/kvz" lib list >"$prefix/library.txt"
+grep -q KVZ-IPG200 "$prefix/library.txt"
+rm -rf "$prefix"
+(cd build && cpack -G DEB >/dev/null && ls ./*.deb)
 
 # The checked build: clang with address and undefined-behaviour sanitizers, core tests and fuzz targets.
 CXX=clang++ configure_and_build build-check -DKVZ_BUILD_GUI=OFF -DKVZ_SANITIZE=ON -DKVZ_BUILD_FUZZ=ON

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   }
   // Device texts and files use the code page the desktop program is set to (kv-zerevur.ini beside kvz).
   kvz::ApplyCodePageSetting(
-      kvz::TAppSettings::Load(kvz::SettingsFilePath(kvz::ExecutableFolder(), "kv-zerevur")));
+      kvz::TAppSettings::Load(kvz::SettingsFilePath(kvz::ProgramFolders().Settings, "kv-zerevur")));
   int exitCode = ecBadInput;
   try {
     exitCode = action->second();

@@ -1,19 +1,25 @@
 // kv-zerevur: the desktop program. Start-up order: folders, application object and look, language, the
-// start options (app/StartOptions.h) with the bind address, main window (which starts the transfer log
-// and loads the device library), then the event loop.
+// remembered window layout, the start options (app/StartOptions.h) with the bind address, main window (which
+// starts the transfer log and loads the device library), the demo site or the project named at start, then
+// the event loop.
 
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 
 #include "app/AppMessageUnit.h"
 #include "app/AppPath.h"
 #include "app/AppStyle.h"
 #include "app/Application.h"
 #include "app/DMMainFormUnit.h"
+#include "app/DemoSite.h"
 #include "app/DeviceLibrary.h"
 #include "app/StartOptions.h"
+#include "app/WindowMemory.h"
 #include "common/AppPath.h"
 #include "lang/AppLanguageUnit.h"
 #include "views/PagePos.h"
@@ -51,19 +57,34 @@ void TakeScreenshot(kvz::ui::TDM_MainForm& form, const QString& fileName, const 
   });
 }
 
+// The version is answered before the application object exists, so that it needs no display.
+bool AsksForVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kvz::ui;
+  if (AsksForVersion(argc, argv)) {
+    std::cout << "kv-zerevur " << KVZ_VERSION << '\n';
+    return 0;
+  }
   InitAppPath(kvz::ExecutableFolder() / std::filesystem::path(argv[0]).filename());
   TApplication app(argc, argv);
   ApplyAppStyle(app);
   const std::string baseName = AppPath().ExeFile.stem().string();
-  kvz::StartLanguage(AppPath().ExeDir, baseName);
+  kvz::StartLanguage(AppPath().SettingsDir, baseName, AppPath().LangDir);
   QApplication::setApplicationName(QString::fromStdString(kvz::AppLanguage().ApplicationTitle()));
+  QApplication::setApplicationVersion(KVZ_VERSION);
 
-  const TStartOptions options = ReadStartOptions(
-      QApplication::arguments(), kvz::TAppSettings::Load(kvz::SettingsFilePath(AppPath().ExeDir, baseName)));
+  const std::filesystem::path settingsFile = kvz::SettingsFilePath(AppPath().SettingsDir, baseName);
+  WindowMemory().Load(settingsFile);
+  TStartOptions options = ReadStartOptions(QApplication::arguments(), kvz::TAppSettings::Load(settingsFile));
+  // The demo site's devices answer on the loopback network, where the engines must be too.
+  if (options.Demo) options.BindAddress = kDemoBindAddress;
   // A program that cannot run where it was told to does not start on some other address.
   kvz::discovery::TSearchConfig search;
   if (!RunAction([&] { ApplyBindAddress(options.BindAddress, search); })) return 1;
@@ -80,9 +101,16 @@ int main(int argc, char** argv) {
   for (const char* page : {"TProjectContentFrame", "TBaseDeviceContentFrame"})
     if (!options.ScreenshotTab.isEmpty())
       PagePosManager().SaveLastPos(page, options.ScreenshotTab.toStdString());
-  if (!options.ProjectFile.isEmpty() && form.OpenProjectFile(options.ProjectFile) &&
-      options.ScreenshotNode >= 0)
-    form.WorkFrame()->ShowIPNode(options.ScreenshotNode);
+  // The simulator lives as long as the event loop runs and ends before the window goes.
+  std::unique_ptr<TDemoSite> demoSite;
+  bool opened = false;
+  if (options.Demo) {
+    demoSite = std::make_unique<TDemoSite>(InstalledDemoSetup());
+    opened = OpenDemoSite(form, *demoSite);
+  } else if (!options.ProjectFile.isEmpty()) {
+    opened = form.OpenProjectFile(options.ProjectFile);
+  }
+  if (opened && options.ScreenshotNode >= 0) form.WorkFrame()->ShowIPNode(options.ScreenshotNode);
   if (!options.ScreenshotFile.isEmpty())
     TakeScreenshot(form, options.ScreenshotFile, options.ScreenshotPress);
   return QApplication::exec();

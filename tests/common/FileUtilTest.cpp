@@ -78,5 +78,25 @@ TEST(SafeFileNamePart, KeepsTheNameInsideItsFolder) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(SafeFileNamePart(name), expected) << name;
 }
 
+// A build keeps everything together; an installation under a prefix reads its shipped files from
+// share/kv-zerevur and keeps the user's settings in the user's configuration folder.
+TEST_F(FileUtilTest, InstalledLayoutSeparatesShippedAndUserFiles) {
+  fs::create_directories(FFolder / "build" / "Lib");
+  fs::create_directories(FFolder / "usr" / "share" / "kv-zerevur" / "Lib");
+  const TProgramFolders build = ProgramFoldersOf(FFolder / "build" / "bin", "/home/u", "");
+  EXPECT_FALSE(build.Installed);
+  EXPECT_EQ(build.Data, FFolder / "build");
+  EXPECT_EQ(build.Settings, FFolder / "build" / "bin");
+  EXPECT_EQ(build.Languages, FFolder / "build" / "bin");
+
+  const TProgramFolders installed = ProgramFoldersOf(FFolder / "usr" / "bin", "/home/u", "");
+  EXPECT_TRUE(installed.Installed);
+  EXPECT_EQ(installed.Data, FFolder / "usr" / "share" / "kv-zerevur");
+  EXPECT_EQ(installed.Languages, installed.Data);
+  EXPECT_EQ(installed.Settings, fs::path("/home/u/.config/kv-zerevur"));
+  EXPECT_EQ(ProgramFoldersOf(FFolder / "usr" / "bin", "/home/u", "/cfg").Settings,
+            fs::path("/cfg/kv-zerevur"));
+}
+
 }  // namespace
 }  // namespace kvz

@@ -3,12 +3,14 @@
 // filtering never changes the record set's order.
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QToolButton>
 
 #include "UiTestSupport.h"
+#include "app/WindowMemory.h"
 #include "grid/DBGrid.h"
 #include "grid/ProgressDelegate.h"
 
@@ -248,6 +250,40 @@ class GridTest : public QObject {
     const QRect rightHalf = part.adjusted(part.width() / 2, 0, 0, 0);
     QVERIFY(HueShare(image, leftHalf, Qt::red) > 0.5);
     QVERIFY(HueShare(image, rightHalf, Qt::red) < 0.1);
+  }
+
+  // A width the user sets is kept, in the settings file, for every grid of the same columns.
+  void columnWidthsTheUserSetAreRemembered() {
+    QTemporaryDir folder;
+    const std::string ini = folder.filePath("kv-zerevur.ini").toStdString();
+    WindowMemory().Load(ini);
+    const int fitted = Grid->columnWidth(1);
+    const std::vector<TGridColumn> columns{{"Selected", "Select"},
+                                           {"NodeID", "Node ID"},
+                                           {"Name", "Name"},
+                                           {"NodeType", "Type"},
+                                           {"State", "State"}};
+    Grid->setColumnWidth(2, 300);  // the program's own change is not remembered
+    TDBGrid before(Set);
+    before.SetColumns(columns);
+    QVERIFY(before.columnWidth(2) != 300);
+    // The user drags the border after the second column 77 pixels to the right.
+    QHeaderView* header = Grid->horizontalHeader();
+    const QPoint border(header->sectionViewportPosition(1) + fitted - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(header->viewport(), border + QPoint(77, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(77, 0));
+    QCOMPARE(Grid->columnWidth(1), fitted + 77);
+    QVERIFY(!WindowMemory().Save());
+
+    WindowMemory().Load(ini);  // as the next start reads it
+    TDBGrid same(Set);
+    same.SetColumns(columns);
+    QCOMPARE(same.columnWidth(1), fitted + 77);
+    TDBGrid other(Set);
+    other.SetColumns({{"NodeID", "Node ID"}, {"Name", "Name"}});
+    QVERIFY(other.columnWidth(0) != fitted + 77);
+    WindowMemory().Load(folder.filePath("none.ini").toStdString());  // the other tests fit their columns
   }
 
   void cleanup() {

@@ -152,17 +152,19 @@ std::string OsLangCode() {
 TLanguageManager::TLanguageManager() : FCatalogue(DefaultLanguageCatalogue()), FTexts(Table().Defaults()) {}
 
 void TLanguageManager::Start(const std::filesystem::path& folder, std::string_view baseName,
-                             std::string_view osLangCode) {
+                             std::string_view osLangCode, const std::filesystem::path& langFolder) {
+  const std::filesystem::path& languages = langFolder.empty() ? folder : langFolder;
   const TAppSettings settings = TAppSettings::Load(SettingsFilePath(folder, baseName));
   // Language files without a byte-order mark are read in the code page, so it comes first.
   ApplyCodePageSetting(settings);
   size_t current = IndexOfCode(osLangCode).value_or(0);
   if (std::optional<size_t> chosen = IndexOfCode(settings.Get(kLanguageSetting))) current = *chosen;
   std::optional<TKeyValueFile> file =
-      TKeyValueFile::Load(LangFilePath(folder, baseName, kCatalogue[current].Code));
+      TKeyValueFile::Load(LangFilePath(languages, baseName, kCatalogue[current].Code));
 
   std::lock_guard guard(FLock);
   FFolder = folder;
+  FLangFolder = languages;
   FBaseName = baseName;
   FCurrent = current;
   if (file) FKeyList = std::move(*file);
@@ -179,7 +181,7 @@ std::optional<std::string> TLanguageManager::ChangeLanguage(std::string_view cod
     std::lock_guard guard(FLock);
     // Without the executable's folder and name the files would land in whatever folder is current.
     if (FBaseName.empty()) return std::string("The language cannot change before the program has started it");
-    langFile = LangFilePath(FFolder, FBaseName, kCatalogue[*index].Code);
+    langFile = LangFilePath(FLangFolder, FBaseName, kCatalogue[*index].Code);
     settingsFile = SettingsFilePath(FFolder, FBaseName);
   }
   // Files are read outside the lock so that other threads reading texts never wait for the disk.
@@ -266,7 +268,8 @@ bool TLanguageManager::HasLangFile(std::string_view code) const {
   if (!index) return false;
   std::lock_guard guard(FLock);
   std::error_code error;
-  return std::filesystem::is_regular_file(LangFilePath(FFolder, FBaseName, kCatalogue[*index].Code), error);
+  return std::filesystem::is_regular_file(LangFilePath(FLangFolder, FBaseName, kCatalogue[*index].Code),
+                                          error);
 }
 
 void TLanguageManager::ReadFamily(TFamily family) {
@@ -299,8 +302,9 @@ TLanguageManager& AppLanguage() {
   return manager;
 }
 
-void StartLanguage(const std::filesystem::path& folder, std::string_view baseName) {
-  AppLanguage().Start(folder, baseName, OsLangCode());
+void StartLanguage(const std::filesystem::path& folder, std::string_view baseName,
+                   const std::filesystem::path& langFolder) {
+  AppLanguage().Start(folder, baseName, OsLangCode(), langFolder);
 }
 
 std::string GetCurrLangCode() {

@@ -160,7 +160,9 @@ class TLanguageManager {
   // none), or the settings file's Language when that is a catalogue code (any letter case); its language
   // file is loaded; the DB_*, APP_* and DM_* texts are read; the application title is taken; the format
   // settings are applied.
-  void Start(const std::filesystem::path& folder, std::string_view baseName, std::string_view osLangCode);
+  // The language files lie in `langFolder`, or beside the settings file in `folder` when it is empty.
+  void Start(const std::filesystem::path& folder, std::string_view baseName, std::string_view osLangCode,
+             const std::filesystem::path& langFolder = {});
 
   // Switches to the language `code`: loads its file when there is one (otherwise the previous key list
   // stays), reads the texts again without resetting them (a key the file lacks keeps its text), applies the
@@ -201,6 +203,7 @@ class TLanguageManager {
 
   mutable std::mutex FLock;
   std::filesystem::path FFolder;
+  std::filesystem::path FLangFolder;
   std::string FBaseName;
   std::vector<TLanguageItem> FCatalogue;
   size_t FCurrent = 0;
@@ -213,7 +216,8 @@ class TLanguageManager {
 // The program's one language manager.
 TLanguageManager& AppLanguage();
 // The start-up sequence for the program's manager, with the user's locale.
-void StartLanguage(const std::filesystem::path& folder, std::string_view baseName);
+void StartLanguage(const std::filesystem::path& folder, std::string_view baseName,
+                   const std::filesystem::path& langFolder = {});
 // The code of the current language.
 std::string GetCurrLangCode();
 // The current text of `key`; see TLanguageManager::Text.

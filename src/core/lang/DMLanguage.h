@@ -82,6 +82,20 @@
   TEXT(DM_ERR_CANT_OPEN_RES_PORT, "Can't open resource transfer port!")                              \
   TEXT(DM_ERR_CANT_OPEN_UDP_PORT, "Can't open UDP transfer port!")                                   \
   TEXT(DM_ERR_BindAddress, "Not a local IPv4 address, the program cannot run on it:")                \
+  TEXT(DM_MM_File_Recent, "Recent &Projects")                                                        \
+  TEXT(DM_TIP_AboutVersion, "Version")                                                               \
+  TEXT(DM_TIP_AboutText, "Configures IP video-intercom installations.")                              \
+  TEXT(DM_TIP_SimulatedDevices, "simulated devices")                                                 \
+  TEXT(DM_TIP_DemoSiteStatus, "Demo site: the devices are simulated on this computer")               \
+  TEXT(DM_ERR_SimulatorStart, "The device simulator could not be started:")                          \
+  TEXT(DM_ERR_DemoFolder, "This folder cannot be made:")                                             \
+  TEXT(DM_ERR_DemoCopy, "The demo project cannot be copied:")                                        \
+  TEXT(DM_TIP_ExitCode, "Exit code")                                                                 \
+  TEXT(DM_ERR_SimulatorStopped, "The device simulator has stopped; the devices no longer answer:")   \
+  TEXT(DM_TIP_DiscoveryUnavailable,                                                                  \
+       "Discovery needs multicast on the loopback network of the simulated devices, "                \
+       "which this system does not allow here. Everything else works with the "                      \
+       "devices' addresses.")                                                                        \
   TEXT(DM_ERR_BuildingName_Exist, "This building name alread exists!")                               \
   TEXT(DM_ERR_BuildingNo_Exist, "This building No. alread exists!")                                  \
   TEXT(DM_ERR_QuerySelFirmware, "Please select firmware file!")                                      \

@@ -3,9 +3,15 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -14,6 +20,7 @@
 #include "app/AppPath.h"
 #include "app/FileDialogUnit.h"
 #include "app/UiText.h"
+#include "app/WindowMemory.h"
 #include "forms/library/DeviceLiberayForm.h"
 #include "forms/project/ProjectPropertyForm.h"
 #include "net/LogUnit.h"
@@ -26,12 +33,22 @@ namespace {
 const QString kProjectFilter = "Project File|*.pf|All File|*.*";
 
 std::string TransferLogPath() {
-  return (AppPath().ExeDir / "translog.txt").string();
+  return (AppPath().SettingsDir / "translog.txt").string();
 }
 
 // The Language menu's order; the custom language is chosen only in the settings file and has no item.
 const char* const kMenuLanguages[] = {"ENU", "CHS", "CHT", "FRA", "DEU", "ESP",
                                       "ITA", "PTG", "RUS", "TRK", "SKY"};
+
+constexpr char kMainWindowState[] = "MainWindow";
+constexpr char kSplitterState[] = "ProjectSplitter";
+
+// The project file among dropped things: the first local file, or empty text.
+QString DroppedFile(const QMimeData* data) {
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
 
 QString DisplayName(const std::string& code) {
   for (const TLanguageItem& language : AppLanguage().Catalogue())
@@ -47,9 +64,11 @@ TDM_MainForm::TDM_MainForm(QWidget* parent) : QMainWindow(parent) {
   BuildMenus();
   BuildToolBar();
   statusBar()->setObjectName("StatusBar");
-  resize(1125, 777 + menuBar()->sizeHint().height());
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  StatusPath = new QLabel(this);
+  StatusPath->setObjectName("StatusPath");
+  statusBar()->addWidget(StatusPath, 1);
+  setAcceptDrops(true);
+  RestoreGeometry();
   ApplyLanguage();
   net::OpenLog(TransferLogPath());
   Btn_EnableLog->setChecked(net::IsLogOpen());
@@ -84,11 +103,14 @@ void TDM_MainForm::BuildActions() {
   MM_File_Open->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
   MM_File_Open->setShortcut(QKeySequence::Open);
   MM_File_Close = NewAction("MM_File_Close", [this] { CloseProjectClick(); });
+  MM_File_Close->setShortcut(QKeySequence::Close);
   MM_File_Save = NewAction("MM_File_Save", [this] { SaveProjectClick(); });
   MM_File_Save->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
   MM_File_Save->setShortcut(QKeySequence::Save);
   MM_File_SaveAs = NewAction("MM_File_SaveAs", [this] { SaveAsClick(); });
+  MM_File_SaveAs->setShortcut(QKeySequence::SaveAs);
   MM_File_Exit = NewAction("MM_File_Exit", [this] { close(); });
+  MM_File_Exit->setShortcut(QKeySequence::Quit);
 
   MM_View_ByIP = NewAction("MM_View_ByIP", [this] { ViewTypeClick(pvtIP); });
   MM_View_ByBuilding = NewAction("MM_View_ByBuilding", [this] { ViewTypeClick(pvtBuilding); });
@@ -115,7 +137,12 @@ void TDM_MainForm::BuildActions() {
 void TDM_MainForm::BuildMenus() {
   MM_File = menuBar()->addMenu(QString());
   MM_File->setObjectName("MM_File");
-  MM_File->addActions({MM_File_New, MM_File_Open, MM_File_Close, MM_File_Save, MM_File_SaveAs});
+  MM_File->addActions({MM_File_New, MM_File_Open});
+  MM_File_Recent = MM_File->addMenu(QString());
+  MM_File_Recent->setObjectName("MM_File_Recent");
+  connect(MM_File_Recent, &QMenu::aboutToShow, this, [this] { BuildRecentMenu(); });
+  BuildRecentMenu();
+  MM_File->addActions({MM_File_Close, MM_File_Save, MM_File_SaveAs});
   MM_File->addSeparator();
   MM_File->addAction(MM_File_Exit);
   connect(MM_File, &QMenu::aboutToShow, this, [this] { RefreshMenuStates(); });
@@ -164,8 +191,74 @@ void TDM_MainForm::BuildLanguageMenu() {
   }
 }
 
+// One item per recent project, the last opened first, numbered for the keyboard.
+void TDM_MainForm::BuildRecentMenu() {
+  MM_File_Recent->clear();
+  const QStringList files = WindowMemory().RecentFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString fileName = files[i];
+    QAction* action = NewAction("MM_File_Recent_Item", [this, fileName] { OpenProjectFile(fileName); });
+    action->setParent(MM_File_Recent);
+    action->setText(QString("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(fileName)));
+    MM_File_Recent->addAction(action);
+  }
+}
+
+void TDM_MainForm::RememberFile(const QString& fileName) {
+  WindowMemory().AddRecentFile(QFileInfo(fileName).absoluteFilePath());
+  BuildRecentMenu();
+}
+
+// "Project name* - KV-Zerevur": the mark shows while the project has unsaved changes.
+void TDM_MainForm::RefreshTitle() {
+  QString title = Tx("App_MainCaption");
+  if (FSimulated) title += " (" + Tx("DM_TIP_SimulatedDevices") + ")";
+  if (FWorkFrame != nullptr) {
+    // A new project's frame is installed before it is given its project.
+    const TProject* project = FWorkFrame->Project();
+    QString name = project != nullptr ? QString::fromStdString(project->Name) : QString();
+    if (name.isEmpty()) name = QFileInfo(FWorkFrame->FileName()).completeBaseName();
+    title = name + "[*] - " + title;
+  }
+  setWindowTitle(title);
+  setWindowModified(FWorkFrame != nullptr && FWorkFrame->Modifyed());
+  StatusPath->setText(FWorkFrame != nullptr ? QDir::toNativeSeparators(FWorkFrame->FileName()) : QString());
+}
+
+void TDM_MainForm::SetSimulated(bool simulated) {
+  FSimulated = simulated;
+  if (StatusSimulated == nullptr) {
+    StatusSimulated = new QLabel(this);
+    StatusSimulated->setObjectName("StatusSimulated");
+    statusBar()->addPermanentWidget(StatusSimulated);
+  }
+  StatusSimulated->setVisible(simulated);
+  ApplyLanguage();
+}
+
+void TDM_MainForm::RestoreGeometry() {
+  if (restoreGeometry(WindowMemory().State(kMainWindowState))) return;
+  resize(1125, 777 + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TDM_MainForm::RememberGeometry() {
+  WindowMemory().SetState(kMainWindowState, saveGeometry());
+}
+
+void TDM_MainForm::RestoreSplitter() {
+  if (auto* splitter = FWorkFrame->findChild<QSplitter*>("Splitter"))
+    splitter->restoreState(WindowMemory().State(kSplitterState));
+}
+
+void TDM_MainForm::RememberSplitter() {
+  if (FWorkFrame == nullptr) return;
+  if (auto* splitter = FWorkFrame->findChild<QSplitter*>("Splitter"))
+    WindowMemory().SetState(kSplitterState, splitter->saveState());
+}
+
 void TDM_MainForm::ApplyLanguage() {
-  setWindowTitle(Tx("App_MainCaption"));
   MM_File->setTitle(Tx("App_Menu_File"));
   MM_File_New->setText(Tx("App_Menu_File_New"));
   MM_File_Open->setText(Tx("App_Menu_File_Open"));
@@ -173,6 +266,7 @@ void TDM_MainForm::ApplyLanguage() {
   MM_File_Save->setText(Tx("App_Menu_File_Save"));
   MM_File_SaveAs->setText(Tx("App_Menu_File_SaveAs"));
   MM_File_Exit->setText(Tx("App_Menu_File_Exit"));
+  MM_File_Recent->setTitle(Tx("DM_MM_File_Recent"));
   MM_View->setTitle(Tx("APP_Menu_View"));
   MM_View_ByIP->setText(Tx("DM_MM_View_ByIP"));
   MM_View_ByBuilding->setText(Tx("DM_MM_View_ByBuilding"));
@@ -185,6 +279,8 @@ void TDM_MainForm::ApplyLanguage() {
   ToolBar->setWindowTitle(Tx("App_MainCaption"));
   for (const TLanguageMenuItem& item : FLanguageItems) item.Action->setText(DisplayName(item.Code));
   CheckCurrentLanguage();
+  if (StatusSimulated != nullptr) StatusSimulated->setText(Tx("DM_TIP_DemoSiteStatus"));
+  RefreshTitle();
 }
 
 void TDM_MainForm::CheckCurrentLanguage() {
@@ -204,6 +300,9 @@ void TDM_MainForm::RefreshMenuStates() {
   MM_View_ByBuilding->setEnabled(open);
   // Pages of an open project hold views of the library: it changes only while none is open.
   MM_Option_DevLib->setEnabled(!open);
+  // Like Open: another project opens once this one is closed.
+  MM_File_Recent->setEnabled(!open && !WindowMemory().RecentFiles().isEmpty());
+  RefreshTitle();
 }
 
 TProjectViewType TDM_MainForm::CheckedViewType() const {
@@ -220,6 +319,7 @@ void TDM_MainForm::InstallWorkFrame(TProjectViewFrame* frame) {
   FWorkFrame = frame;
   setCentralWidget(frame);
   connect(frame, &TBaseProjectFrame::OnProjectChange, this, &TDM_MainForm::RefreshMenuStates);
+  RestoreSplitter();
   frame->show();
   RefreshMenuStates();
 }
@@ -238,6 +338,7 @@ void TDM_MainForm::NewProjectClick() {
   // The frame saves the new project at once; when that fails it stays open and modified, so nothing the
   // user typed is lost and Save or Save As can try again.
   frame->NewProject(fileName, std::move(project));
+  RememberFile(fileName);
 }
 
 void TDM_MainForm::OpenProjectClick() {
@@ -255,6 +356,7 @@ bool TDM_MainForm::OpenProjectFile(const QString& fileName) {
   // A file that does not load leaves no project open: the error names the file and the frame goes.
   if (!RunAction([&] { frame->LoadProject(fileName); })) return false;
   InstallWorkFrame(frame.release());
+  RememberFile(fileName);
   return true;
 }
 
@@ -273,6 +375,7 @@ void TDM_MainForm::SaveAsClick() {
       AskFileName({TFileDialogKind::Save, current.absolutePath(), current.fileName(), kProjectFilter, "pf"});
   if (fileName.isEmpty()) return;
   FWorkFrame->SaveAs(fileName);
+  RememberFile(fileName);
   RefreshMenuStates();
 }
 
@@ -294,6 +397,7 @@ bool TDM_MainForm::CloseProject() {
           return false;
       }
     }
+    RememberSplitter();
     TProjectViewFrame* frame = FWorkFrame;
     FWorkFrame = nullptr;
     frame->disconnect(this);
@@ -327,7 +431,8 @@ void TDM_MainForm::EnableLogClick(bool checked) {
 }
 
 void TDM_MainForm::AboutClick() {
-  ShowInfo(Tx("App_MainCaption") + " " + KVZ_VERSION);
+  ShowInfo(Tx("App_MainCaption") + "\n" + Tx("DM_TIP_AboutVersion") + " " + KVZ_VERSION + "\n\n" +
+           Tx("DM_TIP_AboutText"));
 }
 
 void TDM_MainForm::DeviceLibraryClick() {
@@ -355,7 +460,21 @@ void TDM_MainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   discovery::StopNodeSearch();
+  RememberGeometry();
+  WindowMemory().Save();  // a file that cannot be written costs only the remembered layout
   event->accept();
+}
+
+void TDM_MainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+// A dropped file opens as File, Open would open it, with the save question for the open project first.
+void TDM_MainForm::dropEvent(QDropEvent* event) {
+  const QString fileName = DroppedFile(event->mimeData());
+  if (fileName.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenProjectFile(fileName);
 }
 
 }  // namespace kvz::ui

@@ -11,6 +11,7 @@
 
 class QAction;
 class QActionGroup;
+class QLabel;
 class QMenu;
 class QToolBar;
 
@@ -39,9 +40,14 @@ class TDM_MainForm : public QMainWindow {
 
   TProjectViewFrame* WorkFrame() const { return FWorkFrame; }
 
+  // Marks the run as one against simulated devices: the title and the status bar say so.
+  void SetSimulated(bool simulated);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct TLanguageMenuItem {
@@ -53,6 +59,14 @@ class TDM_MainForm : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildLanguageMenu();
+  void BuildRecentMenu();
+  void RefreshTitle();
+  void RememberFile(const QString& fileName);
+  // The main window's geometry and the project splitter, as the last run left them.
+  void RestoreGeometry();
+  void RememberGeometry();
+  void RestoreSplitter();
+  void RememberSplitter();
   QAction* NewAction(const char* name, const std::function<void()>& onTrigger);
 
   void NewProjectClick();
@@ -75,12 +89,16 @@ class TDM_MainForm : public QMainWindow {
   TProjectViewFrame* FWorkFrame = nullptr;
   discovery::TSearchConfig FSearchConfig;
   bool FActivated = false;
+  bool FSimulated = false;
 
   QMenu* MM_File = nullptr;
   QMenu* MM_View = nullptr;
   QMenu* MM_Option = nullptr;
   QMenu* MM_Language = nullptr;
   QMenu* MM_Help = nullptr;
+  QMenu* MM_File_Recent = nullptr;
+  QLabel* StatusPath = nullptr;
+  QLabel* StatusSimulated = nullptr;
   QToolBar* ToolBar = nullptr;
   QAction* MM_File_New = nullptr;
   QAction* MM_File_Open = nullptr;

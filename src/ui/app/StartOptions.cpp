@@ -31,8 +31,10 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   QCommandLineOption screenshotNode("screenshot-node", "Show the page of the IP node with this node ID",
                                     "NODEID");
   screenshotNode.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({bind, screenshot, screenshotTab, screenshotPress, screenshotNode});
+  const QCommandLineOption demo("demo", "Run the demo site: simulated devices and the demo project");
+  parser.addOptions({bind, demo, screenshot, screenshotTab, screenshotPress, screenshotNode});
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.process(arguments);
 
   TStartOptions options;
@@ -41,6 +43,7 @@ TStartOptions ReadStartOptions(const QStringList& arguments, const TAppSettings&
   options.ScreenshotTab = parser.value(screenshotTab);
   options.ScreenshotPress = parser.value(screenshotPress).split(',', Qt::SkipEmptyParts);
   if (parser.isSet(screenshotNode)) options.ScreenshotNode = parser.value(screenshotNode).toInt();
+  options.Demo = parser.isSet(demo);
   options.BindAddress =
       parser.isSet(bind) ? parser.value(bind).toStdString() : settings.Get(kBindAddressSetting);
   options.TransferPause = settings.Get(kTransferPauseSetting);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMetaObject>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 
 #include "app/AppMessageUnit.h"
+#include "app/WindowMemory.h"
 #include "grid/GridDelegate.h"
 
 namespace kvz::ui {
@@ -57,12 +59,52 @@ TDBGrid::TDBGrid(TMyADODataSet& dataSet, QWidget* parent)
   // Columns as wide as their title and the first rows' texts, so a cell or title is not cut at first
   // sight; a bounded sample keeps this cheap on lists of tens of thousands of rows.
   horizontalHeader()->setResizeContentsPrecision(200);
-  connect(FModel.get(), &QAbstractItemModel::modelReset, this, [this] { resizeColumnsToContents(); });
+  connect(FModel.get(), &QAbstractItemModel::modelReset, this, [this] { SizeColumns(); });
+  // Only widths the user drags (or fits with a double click) are remembered, not those the grid or its
+  // layout set: a border moved while the mouse is down on the header.
+  horizontalHeader()->viewport()->installEventFilter(this);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FUserResized = FHeaderPressed; });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TDBGrid::CurrentRowChanged);
   connect(FModel.get(), &TDataSetModel::CurrentRecordChanged, this, [this] { ShowCurrentRecord(); });
 }
 
 TDBGrid::~TDBGrid() = default;
+
+// Grids showing the same columns share their widths, wherever they appear.
+std::string TDBGrid::WidthsKey() const {
+  std::string key;
+  for (const TGridColumn& column : FModel->Columns()) key += (key.empty() ? "" : "+") + column.FieldName;
+  return key;
+}
+
+void TDBGrid::SizeColumns() {
+  resizeColumnsToContents();
+  const QList<int> widths = WindowMemory().Widths(WidthsKey());
+  if (widths.size() == FModel->columnCount())
+    for (int column = 0; column < widths.size(); ++column) setColumnWidth(column, widths[column]);
+}
+
+void TDBGrid::RememberWidths() {
+  QList<int> widths;
+  for (int column = 0; column < FModel->columnCount(); ++column) widths << columnWidth(column);
+  WindowMemory().SetWidths(WidthsKey(), widths);
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      FHeaderPressed = true;
+      break;
+    case QEvent::MouseButtonRelease:
+      if (FUserResized) RememberWidths();
+      FHeaderPressed = FUserResized = false;
+      break;
+    default:
+      break;
+  }
+  return QTableView::eventFilter(watched, event);
+}
 
 void TDBGrid::SetColumns(std::vector<TGridColumn> columns) {
   FModel->SetColumns(std::move(columns));

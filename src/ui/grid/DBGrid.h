@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grid/DataSetModel.h"
@@ -35,13 +36,22 @@ class TDBGrid : public QTableView {
   // The record set's current record becomes the view's current row.
   void ShowCurrentRecord();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CurrentRowChanged(const QModelIndex& current, const QModelIndex& previous);
+  // Column widths: fitted to the contents, unless the user set them for a grid of these columns before.
+  std::string WidthsKey() const;
+  void SizeColumns();
+  void RememberWidths();
 
   std::unique_ptr<TDataSetModel> FModel;
   QSortFilterProxyModel* FProxy = nullptr;
   TGridDelegate* FDelegate = nullptr;
   bool FFollowing = false;
+  bool FHeaderPressed = false;  // the mouse is down on the column titles
+  bool FUserResized = false;    // and has moved a column border since
 };
 
 }  // namespace kvz::ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -56,7 +57,13 @@ QTimer* NewTimer(QObject* parent, const char* name) {
   return timer;
 }
 
+bool gDiscoveryUnavailable = false;
+
 }  // namespace
+
+void SetDiscoveryUnavailable(bool unavailable) {
+  gDiscoveryUnavailable = unavailable;
+}
 
 TIPNodeDiscoveryForm::TIPNodeDiscoveryForm(QWidget* parent)
     : TBaseForm(parent),
@@ -83,7 +90,12 @@ TIPNodeDiscoveryForm::TIPNodeDiscoveryForm(QWidget* parent)
   for (QPushButton* button : {Btn_Scan, Btn_Add, Btn_ModifyNodeID, Btn_Update}) buttons->addWidget(button);
   buttons->addStretch();
   buttons->addWidget(Btn_Close);
+  DiscoveryNote = new QLabel(this);
+  DiscoveryNote->setObjectName("DiscoveryNote");
+  DiscoveryNote->setWordWrap(true);
+  DiscoveryNote->setVisible(gDiscoveryUnavailable);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(DiscoveryNote);
   layout->addWidget(MGrid);
   layout->addLayout(buttons);
 
@@ -136,6 +148,7 @@ void TIPNodeDiscoveryForm::ApplyLanguage() {
   Btn_ModifyNodeID->setText(Tx("DM_Btn_ModifyNodeID"));
   Btn_Update->setText(Tx("DM_Btn_UpdateNode"));
   Btn_Close->setText(Tx("DM_Btn_Close"));
+  DiscoveryNote->setText(Tx("DM_TIP_DiscoveryUnavailable"));
 }
 
 void TIPNodeDiscoveryForm::SetProject(TProject* project, TDiscoveryReports reports) {

@@ -15,6 +15,7 @@
 #include "forms/discovery/QueuedSearchListener.h"
 #include "project/ProjectData.h"
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -29,6 +30,10 @@ struct TDiscoveryReports {
   std::function<void(TIPNode&)> OnAddIPNode;
   std::function<void(TIPNode&)> OnUpdateIPNode;
 };
+
+// Set when the program runs where discovery cannot reach the devices it works with (the demo site on a
+// system without multicast on the loopback network): the window then says why above its list.
+void SetDiscoveryUnavailable(bool unavailable);
 
 class TIPNodeDiscoveryForm : public TBaseForm {
   Q_OBJECT
@@ -70,6 +75,7 @@ class TIPNodeDiscoveryForm : public TBaseForm {
   TMyADODataSet MQuery;
   TDBGrid* MGrid = nullptr;
   QProgressBar* Indicator = nullptr;
+  QLabel* DiscoveryNote = nullptr;
   QPushButton* Btn_Scan = nullptr;
   QPushButton* Btn_Add = nullptr;
   QPushButton* Btn_ModifyNodeID = nullptr;
