@@ -283,7 +283,7 @@
   TEXT(DM_LABEL_Filter, "Filter")                                                                    \
   TEXT(DM_Btn_ExportResults, "Export results")                                                       \
   TEXT(DM_Btn_ExportDSNameList, "Export DS Name List")                                               \
-  TEXT(DM_Btn_ExportIMNameList, "Export IM Name List") \
+  TEXT(DM_Btn_ExportIMNameList, "Export IM Name List")                                               \
   TEXT(DM_Btn_SaveValues, "Save values")                                                             \
   TEXT(DM_Btn_LoadValues, "Load values")                                                             \
   TEXT(DM_LABEL_ValueFile, "Parameter Value File")                                                   \

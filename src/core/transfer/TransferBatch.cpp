@@ -98,7 +98,8 @@ class TManagedWorkers : public TBatchWorkers {
 };
 
 TLinkResult Ending(bool success, const std::string& error) {
-  return success ? TLinkResult{0, std::nullopt, bsDone, {}, {}} : TLinkResult{0, std::nullopt, bsError, error, {}};
+  return success ? TLinkResult{0, std::nullopt, bsDone, {}, {}}
+                 : TLinkResult{0, std::nullopt, bsError, error, {}};
 }
 
 class TDownloadWorkers final : public TManagedWorkers<TResDownloadThread> {

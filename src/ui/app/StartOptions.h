@@ -34,7 +34,7 @@ struct TStartOptions {
   QStringList ScreenshotPress;  // object names of the buttons to press before the picture
   std::string BindAddress;      // empty = every local address
   std::string TransferPause;
-  bool Demo = false;            // run the demo site
+  bool Demo = false;  // run the demo site
 };
 
 // Reads the arguments (the program's name first) and the settings. --help and --version print the options
