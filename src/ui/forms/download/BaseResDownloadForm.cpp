@@ -27,7 +27,10 @@ using namespace transfer;
 
 namespace {
 
-constexpr int kTickMs = 100;
+// The batch is polled often, so that a device's next table starts within a tick of the last one's end, as
+// it does under kvz; the rows are redrawn on every tenth tick.
+constexpr int kTickMs = 10;
+constexpr int kTicksPerShow = 10;
 constexpr int kStateIconRoom = 40;  // the icon beside a state's text, and the cell's margins
 const QString kResultsFilter = "csv file|*.csv|all file|*.*";
 
@@ -263,6 +266,7 @@ void TBaseResDownloadForm::Btn_RetryFailedClick() {
 
 void TBaseResDownloadForm::TimerTick() {
   FBatch->Poll();
+  if (!FBatch->Ended() && ++FTicks % kTicksPerShow != 0) return;
   const std::vector<TBatchSnapshot> snapshots = FBatch->Snapshot();
   KeepResults(snapshots);
   ShowSnapshot(snapshots);

@@ -95,6 +95,7 @@ class TBaseResDownloadForm : public TBaseForm {
   QPushButton* Btn_ExportResults = nullptr;
   QPushButton* Btn_Close = nullptr;
   QTimer FTimer;
+  int FTicks = 0;  // since the window opened
   TProject* FProject = nullptr;
   uint16_t FTransferPort = net::kFilePort;
   device::TClientTimeouts FTimeouts;
