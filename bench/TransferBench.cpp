@@ -21,6 +21,16 @@
 #include "transfer/ResDownloader.h"
 #include "transfer/TransferFixture.h"
 
+#ifdef KVZ_BENCH_WINDOW
+#include <QApplication>
+#include <QPushButton>
+
+#include "app/StartOptions.h"
+#include "discovery/IPNodeSearch.h"
+#include "forms/download/BaseResDownloadForm.h"
+#include "project/ProjectData.h"
+#endif
+
 namespace {
 
 using namespace kvz;
@@ -272,6 +282,24 @@ TRawRun RawChains(int count, int exchangesPerDevice) {
   return run;
 }
 
+#ifdef KVZ_BENCH_WINDOW
+// The same batch from the all-resources download window, in this process on the same address as kvz: every
+// node ticked, Start, until the window is idle again. Gives the wall time in seconds, negative on failure.
+double RunWindow(const std::string& file, const std::string& bindAddress) {
+  TProject project;
+  if (!project.LoadFromFile(file)) return -1;
+  discovery::TSearchConfig search;
+  ui::ApplyBindAddress(bindAddress, search);
+  ui::TAllResDownloadForm window;
+  window.SetProject(&project);
+  window.show();  // drawn offscreen, so the rows' updates cost what they cost on screen
+  const auto start = Clock::now();
+  for (const char* button : {"Btn_SelAll", "Btn_Start"}) window.findChild<QPushButton*>(button)->click();
+  while (window.Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+#endif
+
 void BM_AllTablesToManyDevices(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   // Every device holds one socket and one thread in this process, kvz one worker per device.
@@ -305,6 +333,7 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
   TChildRun ideal, all;
   TRawRun raw;
   size_t exchanges = 0;
+  [[maybe_unused]] double windowSeconds = 0;
   for (auto _ : state) {
     auto one = common;
     one.insert(one.end(), {"--nodes", "1"});
@@ -315,6 +344,9 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
     before = requests();
     all = RunKvz(common, file + ".all.txt");
     exchanges = requests() - before;
+#ifdef KVZ_BENCH_WINDOW
+    windowSeconds = RunWindow(file, common[1]);
+#endif
     if (ideal.ExitCode != 0 || all.ExitCode > 1 || raw.Failed > 0) {
       state.SkipWithError(("kvz download or the raw baseline failed; see " + file + ".*.txt").c_str());
       return;
@@ -335,6 +367,11 @@ void BM_AllTablesToManyDevices(benchmark::State& state) {
   // against.
   state.counters["raw_wall_s"] = raw.Seconds;
   state.counters["wall_vs_raw"] = all.Seconds / raw.Seconds;
+#ifdef KVZ_BENCH_WINDOW
+  // The desktop program's download window runs the same batch object; it should add nothing of its own.
+  state.counters["window_wall_s"] = windowSeconds;
+  state.counters["window_vs_kvz"] = windowSeconds / all.Seconds;
+#endif
   state.counters["peak_rss_MiB"] = all.PeakRssKiB / 1024.0;
   state.counters["ideal_rss_MiB"] = ideal.PeakRssKiB / 1024.0;
   state.counters["peak_threads"] = all.PeakThreads;

@@ -2,3 +2,9 @@ kvz_add_bench(transfer SOURCES ${CMAKE_CURRENT_LIST_DIR}/TransferBench.cpp LIBS 
 target_include_directories(bench_transfer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(bench_transfer PRIVATE KVZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(bench_transfer kvz)
+# Where the desktop program is built, the same batch also runs from its download window, offscreen.
+if(TARGET kvz_ui)
+  target_sources(bench_transfer PRIVATE ${CMAKE_CURRENT_LIST_DIR}/OffscreenMain.cpp)
+  target_link_libraries(bench_transfer PRIVATE kvz_ui)
+  target_compile_definitions(bench_transfer PRIVATE KVZ_BENCH_WINDOW)
+endif()
