@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/ConvertError.h"
+#include "device/DeviceParamParse.h"
 #include "library/Catalogues.h"
 #include "library/LibraryError.h"
 #include "library/ValueCodec.h"
@@ -94,7 +95,7 @@ std::vector<TSimDeviceConfig> ProjectSiteDevices(const TProject& project, TViewM
     if (!address) continue;
     TSimDeviceConfig config;
     config.IP = IPv4ToText(*address);
-    const std::string devType = PlayDevice(config, kNodePropertyAddr, node, library);
+    const std::string devType = PlayDevice(config, device::kNodeSelfAddr, node, library);
     if (!devType.empty()) config.DevType = devType;
     PlayStations(config, node.CSNodes(), kStationAddrOffset, library);
     PlayStations(config, node.DSNodes(), kStationAddrOffset, library);

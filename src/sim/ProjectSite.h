@@ -24,12 +24,6 @@ struct TSiteFirmware {
   std::string Version;
 };
 
-// Devices behind an IP node are addressed as their number (indoor monitors) or their number plus this
-// (door stations and common stations).
-inline constexpr int kStationAddrOffset = 319;
-// The address of the IP node itself in property reads and writes.
-inline constexpr int kNodePropertyAddr = 0xFFFF;
-
 // Reads a firmware package's device type and version; TSimConfigError when it is not a valid package.
 TSiteFirmware ReadSiteFirmware(const std::string& packageFile);
 

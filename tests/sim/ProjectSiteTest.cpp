@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/DeviceParamParse.h"
 #include "library/ValueCodec.h"
 #include "sim/ProjectSite.h"
 #include "sim/SimConfig.h"
@@ -59,7 +60,7 @@ TEST_F(ProjectSiteTest, OneDevicePerAddressedNodeWithTheTypesOfItsViews) {
 
   // Property 2, the device type, as the editors and the upgrade read it; a chosen view wins over the class.
   const std::vector<std::pair<int, std::string>> types = {
-      {kNodePropertyAddr, "KVZ-IPG200"}, {320, "KVZ-DS120"}, {2, "KVZ-IM700"}, {3, "KVZ-DS120"}};
+      {device::kNodeSelfAddr, "KVZ-IPG200"}, {320, "KVZ-DS120"}, {2, "KVZ-IM700"}, {3, "KVZ-DS120"}};
   for (const auto& [addr, type] : types)
     EXPECT_EQ(unit.Properties.at({addr, 2}), EncodeValue(18, type)) << "device " << addr;
   // Parameters answer with their default in device form: the IP address parameter, 15 characters.

@@ -18,6 +18,10 @@ enum TDeviceState : uint8_t { dsUnknown = 0, dsOnline = 1, dsOffline = 2 };
 // Device node type codes (the NodeType attribute of a device in the project file).
 enum : uint8_t { kNodeTypeIPNode = 0, kNodeTypeCS = 1, kNodeTypeDS = 2, kNodeTypeIM = 3 };
 
+// Door stations and common stations are addressed behind their IP node as their number plus this, indoor
+// monitors as their number itself.
+inline constexpr int kStationAddrOffset = 319;
+
 class TBaseDeviceNode {
  public:
   explicit TBaseDeviceNode(uint8_t nodeType) : FNodeType(nodeType) {}

@@ -192,14 +192,13 @@ std::string TTableGen::RoomTable() const {
   return std::move(table).Text();
 }
 
-// Common stations and door stations are addressed as their address number plus 319.
 void TTableGen::AddRoomRows(TTableBuilder& table, const TIPNode& node, const TDeviceNodes* devices,
                             bool prefixed) const {
   const std::string nodeID = std::to_string(node.NodeID);
   for (const TBaseDeviceNode& device : *devices) {
     int64_t addr = StrToInt(device.Addr, "IP node " + nodeID + ": address of device " + device.ID);
     table.AddRow({nodeID, prefixed ? InputWithPrefix(node, device) : device.Input, TableName(device.Name),
-                  std::to_string(addr + 319), "0", "0"});
+                  std::to_string(addr + kStationAddrOffset), "0", "0"});
   }
 }
 

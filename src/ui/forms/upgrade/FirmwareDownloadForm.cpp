@@ -16,6 +16,7 @@
 #include "forms/upgrade/UpgradeSelForm.h"
 #include "grid/ProgressDelegate.h"
 #include "transfer/FirmDownloader.h"
+#include "views/ipnode/IPNodeRows.h"
 
 namespace kvz::ui {
 
@@ -170,7 +171,7 @@ void TFirmwareDownloadForm::Btn_AddClick() {
                   check.Valid ? check.Version : selection.FirmVersion()};
   for (const std::string& ID : selection.SelectedIDs()) {
     // Never two upgrades of one node: not one shown here, nor one running unseen from anywhere else.
-    if (RecordOfID(ID) >= 0 || FirmDownloadManager().HasRunning(ID)) continue;
+    if (RecordOfNode(MQuery, ID) >= 0 || FirmDownloadManager().HasRunning(ID)) continue;
     const TIPNode* node = FProject->IPNodes.GetNodeByID(ID);
     if (node == nullptr) continue;
     job.Devices.push_back({node->NodeID, node->ID, node->IP, {}});
@@ -299,12 +300,6 @@ void TFirmwareDownloadForm::Btn_RetryFailedClick() {
     WriteRow(recNo, "LastState", kFirstState);
   }
   for (auto& [batch, job] : retries) StartBatch(std::move(job));
-}
-
-int TFirmwareDownloadForm::RecordOfID(const std::string& ID) const {
-  for (int recNo = 0; recNo < MQuery.RecordCount(); ++recNo)
-    if (RowID(recNo) == ID) return recNo;
-  return -1;
 }
 
 std::string TFirmwareDownloadForm::RowID(int recNo) const {

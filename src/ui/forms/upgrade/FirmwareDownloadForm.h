@@ -71,7 +71,6 @@ class TFirmwareDownloadForm : public TBaseForm {
   void Follow(std::unique_ptr<transfer::TTransferBatch> batch);
   void AppendRow(const transfer::TBatchDevice& device);
   void ShowUpgrade(int recNo, const transfer::TBatchSnapshot& upgrade);
-  int RecordOfID(const std::string& ID) const;
   std::string RowID(int recNo) const;
   int32_t RowInteger(int recNo, std::string_view field) const;
   void WriteRow(int recNo, std::string_view field, TFieldValue value);

@@ -20,10 +20,6 @@ namespace kvz::ui {
 
 namespace {
 
-// Door stations and common stations are addressed behind their IP node as their number plus 319, indoor
-// monitors as their number itself.
-constexpr int kStationAddrOffset = 319;
-
 std::vector<TMyField> ListFields(bool hasUniName) {
   std::vector<TMyField> fields{TMyField("ID", TFieldKind::fkString, 32),
                                TMyField("NodeID", TFieldKind::fkString).Locked(),

@@ -23,10 +23,6 @@ class TProjectViewFrame;
 
 enum TDeviceNodeNotifyEventType { dnnetAdd, dnnetUpdate, dnnetDelete };
 
-// Door stations and common stations are addressed behind their IP node as their number plus 319, indoor
-// monitors as their number itself.
-inline constexpr int kStationAddrOffset = 319;
-
 // Passes a station list's change of a device to the tree's notification for the device's kind. A deleted
 // device is still alive here; the tree names it by its address.
 void ReportNodeChange(TProjectViewFrame& frame, TBaseDeviceNode& node, TDeviceNodeNotifyEventType event);
