@@ -18,6 +18,14 @@ namespace kvz::net {
 
 namespace {
 
+// One receive buffer per thread, grown on demand and never cleared: zero-filling 64 KiB for every
+// datagram cost more than receiving it.
+char* ReceiveBuffer(size_t size) {
+  thread_local std::vector<char> buffer;
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
+}
+
 sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
   sockaddr_in socketAddress{};
   socketAddress.sin_family = AF_INET;
@@ -150,28 +158,27 @@ bool TUdpSocket::SendTo(std::string_view data, uint32_t address, uint16_t port) 
 
 TReceiveResult TUdpSocket::ReceiveFrom(std::string& data, uint32_t& fromAddress, uint16_t& fromPort,
                                        size_t maxSize) {
-  data.resize(maxSize);
+  char* buffer = ReceiveBuffer(maxSize);
   sockaddr_in remote{};
   socklen_t remoteSize = sizeof(remote);
   ssize_t received;
   do {
     // MSG_TRUNC makes the call report the datagram's real length, so an oversized one is recognised.
-    received = ::recvfrom(FHandle, data.data(), maxSize, MSG_TRUNC, reinterpret_cast<sockaddr*>(&remote),
+    received = ::recvfrom(FHandle, buffer, maxSize, MSG_TRUNC, reinterpret_cast<sockaddr*>(&remote),
                           &remoteSize);
   } while (received < 0 && errno == EINTR);
+  data.clear();
   if (received < 0) {
     FLastError = errno;
-    data.clear();
     return (errno == EAGAIN || errno == EWOULDBLOCK) ? TReceiveResult::Timeout : TReceiveResult::Error;
   }
   fromAddress = ntohl(remote.sin_addr.s_addr);
   fromPort = ntohs(remote.sin_port);
   if (static_cast<size_t>(received) > maxSize) {
     FLastError = EMSGSIZE;
-    data.clear();
     return TReceiveResult::TooLong;
   }
-  data.resize(static_cast<size_t>(received));
+  data.assign(buffer, static_cast<size_t>(received));
   return TReceiveResult::Data;
 }
 
