@@ -264,11 +264,11 @@ TEST(ResDownload, ARepeatedBatchOfFiftyDevicesEndsDoneEveryTime) {
 
 // The system refuses a thread (here: a stack no machine has): that device ends with a clear error before
 // anything is sent, and the program goes on.
-TEST(ResDownload, AThreadThatCannotBeCreatedEndsItsDeviceWithAnError) {
+TEST(ResCheck, AThreadThatCannotBeCreatedEndsItsDeviceWithAnError) {
   TTransferSim sim(SimDevices({""}));
   auto client = sim.FileClient();
-  TResDownloadManager manager;
-  TResDownloadThread& thread = PrepareDownload(manager, sim, client, 1, 1001, "room.csv", "x");
+  TResCheckManager manager;
+  TResCheckThread& thread = PrepareCheck(manager, sim, client, 1, 1001, {});
   pthread_attr_t saved, huge;
   pthread_getattr_default_np(&saved);
   pthread_attr_init(&huge);
@@ -277,9 +277,9 @@ TEST(ResDownload, AThreadThatCannotBeCreatedEndsItsDeviceWithAnError) {
   thread.Start();
   pthread_setattr_default_np(&saved);
   EXPECT_FALSE(thread.IsRunning());
-  EXPECT_EQ(thread.Downloader().ErrorStr().rfind("Cannot start a worker thread: ", 0), 0u)
-      << thread.Downloader().ErrorStr();
-  EXPECT_EQ(sim.Received(1, kRequest), 0);
+  EXPECT_EQ(thread.Checker().ErrorStr().rfind("Cannot start a worker thread: ", 0), 0u)
+      << thread.Checker().ErrorStr();
+  EXPECT_EQ(sim.Device(1).Received().size(), 0u);
 }
 
 // A worker stuck in one long step until the test lets it go.

@@ -30,7 +30,6 @@ class TClock {
     return true;
   }
 
- protected:
   // How long one real wait may last when `left` ms of this clock remain.
   virtual std::chrono::milliseconds RealWait(uint32_t left) const = 0;
 };
@@ -38,8 +37,6 @@ class TClock {
 class TSteadyClock final : public TClock {
  public:
   uint32_t Tick() const override;
-
- protected:
   std::chrono::milliseconds RealWait(uint32_t left) const override { return std::chrono::milliseconds(left); }
 };
 
@@ -49,8 +46,6 @@ class TManualClock final : public TClock {
   explicit TManualClock(uint32_t start = 1000) : FNow(start) {}
   uint32_t Tick() const override { return FNow.load(std::memory_order_acquire); }
   void Advance(uint32_t ms) { FNow.fetch_add(ms, std::memory_order_acq_rel); }
-
- protected:
   std::chrono::milliseconds RealWait(uint32_t) const override { return std::chrono::milliseconds(1); }
 
  private:

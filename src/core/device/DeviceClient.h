@@ -37,6 +37,8 @@ class TDeviceClient {
   // themselves, so worker threads sharing a client that was never opened may call it at the same time.
   virtual bool Open();
   void Close() {}
+  // The engine of the port once Open has succeeded, else none.
+  net::TUDPCmdTransfer* Engine() const { return FTransfer; }
   // Forgets a sent command that will not be polled to a final code, before its owner destroys it.
   void Abandon(const TUDPCmd& cmd);
 

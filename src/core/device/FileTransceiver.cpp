@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Await.h"
 #include "device/FileParse.h"
 #include "net/LogUnit.h"
 
@@ -47,7 +48,7 @@ void LogDownloadStep(const std::string& ip, const char* step, const char* failed
 
 template <class Reply>
 struct TFileTransceiver::TExchange {
-  std::unique_ptr<TUDPCmd> Cmd;
+  std::shared_ptr<TUDPCmd> Cmd;
   Reply* Answer = nullptr;
   uint8_t Failure = 0;  // kFileSendFail, kFileNoReply, or 0 with Answer set
 
@@ -58,21 +59,35 @@ struct TFileTransceiver::TExchange {
   }
 };
 
+template <class Reply, class Then>
+void TFileTransceiver::ExchangeAsync(net::TBaseParse& packer, uint8_t code, uint8_t subCode,
+                                     const std::string& ip, int timeOut, Then then) {
+  packer.FDestIP = ip;
+  packer.DoPacking();
+  TExchange<Reply> exchange;
+  exchange.Cmd = MakeRequest(packer, code, subCode, timeOut);
+  if (!Open()) {
+    exchange.Failure = kFileSendFail;
+    return then(exchange);
+  }
+  TUDPCmd& cmd = *exchange.Cmd;
+  FTransfer.load()->SendCmdAsync(net::kToolTransCode, cmd, FRemotePort, ip,
+                                 [exchange = std::move(exchange), then = std::move(then)](bool sent) mutable {
+                                   if (sent) exchange.Answer = ReplyOf<Reply>(*exchange.Cmd);
+                                   if (exchange.Answer == nullptr)
+                                     exchange.Failure = sent ? kFileNoReply : kFileSendFail;
+                                   then(exchange);
+                                 });
+}
+
 template <class Reply>
 TFileTransceiver::TExchange<Reply> TFileTransceiver::Exchange(net::TBaseParse& packer, uint8_t code,
                                                               uint8_t subCode, const std::string& ip,
                                                               int timeOut) {
-  TExchange<Reply> exchange;
-  packer.FDestIP = ip;
-  packer.DoPacking();
-  exchange.Cmd = MakeRequest(packer, code, subCode, timeOut);
-  if (!BlockingSend(*exchange.Cmd, ip)) {
-    exchange.Failure = kFileSendFail;
-    return exchange;
-  }
-  exchange.Answer = ReplyOf<Reply>(*exchange.Cmd);
-  if (exchange.Answer == nullptr) exchange.Failure = kFileNoReply;
-  return exchange;
+  return Await<TExchange<Reply>>([&](auto done) {
+    ExchangeAsync<Reply>(packer, code, subCode, ip, timeOut,
+                         [done = std::move(done)](TExchange<Reply>& exchange) { done(std::move(exchange)); });
+  });
 }
 
 bool TFileTransceiver::Open() {
@@ -84,48 +99,80 @@ bool TFileTransceiver::Open() {
   return true;
 }
 
-uint8_t TFileTransceiver::Download_Req(const std::string& IP, int ResID, const std::string& FileName,
-                                       const TBytes& MD5Str, int PackLen, uint32_t TotalLen) {
+void TFileTransceiver::Download_ReqAsync(const std::string& IP, int ResID, const std::string& FileName,
+                                         const TBytes& MD5Str, int PackLen, uint32_t TotalLen,
+                                         TCodeDone done) {
   TParse_FT_DOWNLOAD_REQ_S packer;
   packer.FResID = ResID;
   packer.FTotalLen = TotalLen;
   packer.FPackLen = PackLen;
   packer.FMD5Str = MD5Str;
   packer.FFileName = std::filesystem::path(FileName).filename().string();
-  auto exchange = Exchange<TParse_FT_DOWNLOAD_REQ_R>(packer, kFileCode, 0x01, IP, FTimeouts.TimeOut);
-  uint8_t code = exchange.CodeOr(&TParse_FT_DOWNLOAD_REQ_R::FAgree);
-  LogDownloadStep(IP, "req", "req", code);
-  return code;
+  using TReply = TParse_FT_DOWNLOAD_REQ_R;
+  ExchangeAsync<TReply>(packer, kFileCode, 0x01, IP, FTimeouts.TimeOut,
+                        [IP, done = std::move(done)](TExchange<TReply>& exchange) {
+                          uint8_t code = exchange.CodeOr(&TReply::FAgree);
+                          LogDownloadStep(IP, "req", "req", code);
+                          done(code);
+                        });
 }
 
-uint8_t TFileTransceiver::Download_Trans(const std::string& IP, int ResID, std::string_view Data, int Len,
-                                         int PackNo) {
+void TFileTransceiver::Download_TransAsync(const std::string& IP, int ResID, std::string_view Data, int Len,
+                                           int PackNo, TCodeDone done) {
   TParse_FT_DOWNLOAD_TRANS_S packer;
   packer.FResID = ResID;
   packer.FPackNo = PackNo;
   packer.FPackData = TBytes(Data.substr(0, static_cast<size_t>(std::max(Len, 0))));
   packer.FPackLen = static_cast<int>(packer.FPackData.size());
-  auto exchange = Exchange<TParse_FT_DOWNLOAD_TRANS_R>(packer, kFileCode, 0x02, IP, FTimeouts.TimeOut);
-  uint8_t code = exchange.CodeOr(&TParse_FT_DOWNLOAD_TRANS_R::FRetCode);
-  LogDownloadStep(IP, "trans", "trans", code);
-  return code;
+  using TReply = TParse_FT_DOWNLOAD_TRANS_R;
+  ExchangeAsync<TReply>(packer, kFileCode, 0x02, IP, FTimeouts.TimeOut,
+                        [IP, done = std::move(done)](TExchange<TReply>& exchange) {
+                          uint8_t code = exchange.CodeOr(&TReply::FRetCode);
+                          LogDownloadStep(IP, "trans", "trans", code);
+                          done(code);
+                        });
+}
+
+void TFileTransceiver::Download_EndAsync(const std::string& IP, int ResID, TCodeDone done) {
+  TParse_FT_DOWNLOAD_END_S packer;
+  packer.FResID = ResID;
+  using TReply = TParse_FT_DOWNLOAD_END_R;
+  ExchangeAsync<TReply>(packer, kFileCode, 0x03, IP, FTimeouts.TimeOut,
+                        [IP, done = std::move(done)](TExchange<TReply>& exchange) {
+                          uint8_t code = exchange.CodeOr(&TReply::FRetCode);
+                          // The failure lines of the end step read "trans", as installers' log readers
+                          // expect.
+                          LogDownloadStep(IP, "end", "trans", code);
+                          done(code);
+                        });
+}
+
+void TFileTransceiver::Download_CancelAsync(const std::string& IP, int ResID, TCodeDone done) {
+  TParse_FT_DOWNLOAD_CANCEL_S packer;
+  packer.FResID = ResID;
+  using TReply = TParse_FT_DOWNLOAD_CANCEL_R;
+  ExchangeAsync<TReply>(
+      packer, kFileCode, 0x04, IP, FTimeouts.TimeOut,
+      [done = std::move(done)](TExchange<TReply>& exchange) { done(exchange.CodeOr(&TReply::FRetCode)); });
+}
+
+uint8_t TFileTransceiver::Download_Req(const std::string& IP, int ResID, const std::string& FileName,
+                                       const TBytes& MD5Str, int PackLen, uint32_t TotalLen) {
+  return Await<uint8_t>(
+      [&](TCodeDone done) { Download_ReqAsync(IP, ResID, FileName, MD5Str, PackLen, TotalLen, done); });
+}
+
+uint8_t TFileTransceiver::Download_Trans(const std::string& IP, int ResID, std::string_view Data, int Len,
+                                         int PackNo) {
+  return Await<uint8_t>([&](TCodeDone done) { Download_TransAsync(IP, ResID, Data, Len, PackNo, done); });
 }
 
 uint8_t TFileTransceiver::Download_End(const std::string& IP, int ResID) {
-  TParse_FT_DOWNLOAD_END_S packer;
-  packer.FResID = ResID;
-  auto exchange = Exchange<TParse_FT_DOWNLOAD_END_R>(packer, kFileCode, 0x03, IP, FTimeouts.TimeOut);
-  uint8_t code = exchange.CodeOr(&TParse_FT_DOWNLOAD_END_R::FRetCode);
-  // The failure lines of the end step read "trans", as installers' log readers expect.
-  LogDownloadStep(IP, "end", "trans", code);
-  return code;
+  return Await<uint8_t>([&](TCodeDone done) { Download_EndAsync(IP, ResID, done); });
 }
 
 bool TFileTransceiver::Download_Cancel(const std::string& IP, int ResID) {
-  TParse_FT_DOWNLOAD_CANCEL_S packer;
-  packer.FResID = ResID;
-  auto exchange = Exchange<TParse_FT_DOWNLOAD_CANCEL_R>(packer, kFileCode, 0x04, IP, FTimeouts.TimeOut);
-  return exchange.Answer != nullptr && exchange.Answer->FRetCode == 0;
+  return Await<uint8_t>([&](TCodeDone done) { Download_CancelAsync(IP, ResID, done); }) == 0;
 }
 
 uint8_t TFileTransceiver::QueryRes(const std::string& IP, int ResID, TDateTime& ResTime, TBytes& MD5Str) {

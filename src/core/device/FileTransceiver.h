@@ -2,10 +2,12 @@
 
 // The client of the file-transfer messages: each operation sends one request to one device through the
 // engine of port 25008, blocks until the reply or the time-out, and gives the device's code or its own.
-// It keeps no transfer state; the download and upgrade workers call it from their threads, several at once.
+// The download steps also come without blocking: their code then goes to a callback on the engine's
+// receiving thread. It keeps no transfer state; many workers use it at once.
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,9 @@ inline constexpr uint8_t kFileSendFail = 255;  // not delivered, or no reply in 
 
 struct TUpgradeResults;
 
+// Where a download step that does not block reports its code.
+using TCodeDone = std::function<void(uint8_t)>;
+
 class TFileTransceiver : public TDeviceClient {
  public:
   explicit TFileTransceiver(uint16_t port = net::kFilePort, const TClientTimeouts& timeouts = {})
@@ -32,6 +37,13 @@ class TFileTransceiver : public TDeviceClient {
   uint8_t Download_Trans(const std::string& IP, int ResID, std::string_view Data, int Len, int PackNo);
   uint8_t Download_End(const std::string& IP, int ResID);
   bool Download_Cancel(const std::string& IP, int ResID);
+  // The same steps without blocking; the cancel's code is 0 when the device agreed.
+  void Download_ReqAsync(const std::string& IP, int ResID, const std::string& FileName, const TBytes& MD5Str,
+                         int PackLen, uint32_t TotalLen, TCodeDone done);
+  void Download_TransAsync(const std::string& IP, int ResID, std::string_view Data, int Len, int PackNo,
+                           TCodeDone done);
+  void Download_EndAsync(const std::string& IP, int ResID, TCodeDone done);
+  void Download_CancelAsync(const std::string& IP, int ResID, TCodeDone done);
   // The reply's state (0: the device holds the resource, then ResTime and MD5Str describe it), 254 or 255.
   uint8_t QueryRes(const std::string& IP, int ResID, TDateTime& ResTime, TBytes& MD5Str);
 
@@ -52,7 +64,12 @@ class TFileTransceiver : public TDeviceClient {
  private:
   template <class Reply>
   struct TExchange;
-  // Sends the packer's request and waits; the outcome tells 255 (failed), 254 (no such reply) or the reply.
+  // Sends the packer's request; `then` gets the outcome, which tells 255 (failed), 254 (no such reply) or
+  // the reply.
+  template <class Reply, class Then>
+  void ExchangeAsync(net::TBaseParse& packer, uint8_t code, uint8_t subCode, const std::string& ip,
+                     int timeOut, Then then);
+  // ExchangeAsync, waiting for the outcome.
   template <class Reply>
   TExchange<Reply> Exchange(net::TBaseParse& packer, uint8_t code, uint8_t subCode, const std::string& ip,
                             int timeOut);

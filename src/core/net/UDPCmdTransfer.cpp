@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "common/Await.h"
 #include "net/LogUnit.h"
 
 namespace kvz::net {
 
 namespace {
 
-constexpr int kReceivePollMs = 500;  // how often the receiving thread looks at its stop request
+constexpr uint32_t kIdleWaitMs = 500;  // the longest wait of the receiving thread with nothing due
 constexpr size_t kQueueHardCapFactor = 4;
 
 void LogDatagram(const char* direction, const std::string& ip, std::string_view bytes) {
@@ -51,21 +52,14 @@ void EraseWaiter(TWaiterIndex& index, const TReplyWait* waiter) {
   if (found != index.end()) index.erase(found);
 }
 
-// Counts a wake-up under FWaitLock; the caller notifies once the lock is free.
-TReplyWait* Signal(TReplyWait& waiter) {
-  ++waiter.FSignals;
-  return &waiter;
+// The tick `span` ms after `tick`; a span below 0 ends at once.
+uint32_t TickAfter(uint32_t tick, int span) {
+  return tick + static_cast<uint32_t>(std::max(span, 0));
 }
 
-void Notify(TReplyWait* waiter) {
-  if (waiter != nullptr) waiter->FWake.notify_one();
-}
-
-// Whether the acknowledgement of a SendCmd command may leave its sender asleep until the reply: the
-// sender then wakes once per exchange. It may when the reply's deadline, FTimeOut after the
-// acknowledgement, cannot pass before the acknowledgement wait of the attempt ends.
-bool AckWaitsForReply(const TUDPCmd& cmd) {
-  return cmd.FWantReturn && cmd.FTimeOut >= cmd.FReplyTimeOut;
+// Whether the clock reads `deadline` or later.
+bool Reached(uint32_t now, uint32_t deadline) {
+  return static_cast<int32_t>(now - deadline) >= 0;
 }
 
 uint16_t CodeKey(uint8_t code, uint8_t subCode) {
@@ -81,8 +75,8 @@ TReceivingThread::TReceivingThread(uint32_t bindAddress, uint16_t bindPort, TUDP
 
 bool TReceivingThread::Open(int bufferBytes) {
   // Bound before the thread starts, so the first command can be sent at once.
-  if (!FReceiverSck.Open() || !FReceiverSck.Bind(FBindAddress, FBindPort) ||
-      !FReceiverSck.SetReceiveTimeout(kReceivePollMs)) {
+  if (!FReceiverSck.Open() || !FReceiverSck.Bind(FBindAddress, FBindPort) || !FReceiverSck.SetNonBlocking() ||
+      !FPoller.IsOpen() || !FPoller.Add(FReceiverSck, 0)) {
     FReceiverSck.Close();
     return false;
   }
@@ -102,21 +96,29 @@ void TReceivingThread::Run() {
 void TReceivingThread::Stop() {
   if (!FThread.joinable()) return;
   FTerminated = true;
-  FReceiverSck.Shutdown();  // ends a blocked receive at once
+  FPoller.Interrupt();
   FThread.join();
   FReceiverSck.Close();
 }
 
 void TReceivingThread::ReceiveLoop() {
   std::string data;
+  std::vector<size_t> ready;
   while (!FTerminated) {
+    // The socket is drained after every wait, readable or not: the wait only tells when to look.
+    FPoller.Wait(FTransfer.RunDue(), ready);
+    if (FTerminated) break;
+    ReceiveAll(data);
+  }
+  FRunning = false;
+}
+
+void TReceivingThread::ReceiveAll(std::string& data) {
+  for (;;) {
     uint32_t from = 0;
     uint16_t fromPort = 0;
-    TReceiveResult result = FReceiverSck.ReceiveFrom(data, from, fromPort, kMaxReceivedPacketSize);
-    if (FTerminated) break;
-    // Only Stop ends the loop: an oversized datagram or an error caused by an ICMP message is logged and
-    // the port keeps receiving.
-    switch (result) {
+    // An oversized datagram or an error caused by an ICMP message is logged and the port keeps receiving.
+    switch (FReceiverSck.ReceiveFrom(data, from, fromPort, kMaxReceivedPacketSize)) {
       case TReceiveResult::Data:
         FTransfer.ProcessRecvData(data, from);
         break;
@@ -127,10 +129,10 @@ void TReceivingThread::ReceiveLoop() {
         WriteLog("Receive Error" + ErrorCode10(FReceiverSck.LastError()));
         break;
       case TReceiveResult::Timeout:
-        break;
+        return;
     }
+    if (FTerminated) return;
   }
-  FRunning = false;
 }
 
 // ---- engine ----
@@ -151,12 +153,42 @@ bool TUDPCmdTransfer::Start() {
   // Port 0 asks the system for a free port; acknowledgements then go to the same number. Set before the
   // receiving thread starts, which reads it.
   if (FLocalPort == 0) FLocalPort = FRemotePort = FCmdRecThread->BoundPort();
+  {
+    std::lock_guard guard(FWaitLock);
+    FAccepting = true;
+  }
   FCmdRecThread->Run();
   return true;
 }
 
 void TUDPCmdTransfer::Stop() {
-  if (FCmdRecThread) FCmdRecThread->Stop();
+  if (!FCmdRecThread) return;
+  {
+    std::lock_guard guard(FWaitLock);
+    FAccepting = false;
+  }
+  FCmdRecThread->Stop();
+  StopExchanges();
+}
+
+void TUDPCmdTransfer::StopExchanges() {
+  // Nothing waits for ever on a stopped engine: open exchanges fail, and the timed tasks run now, so that a
+  // chain of exchanges meets the stopped engine and ends.
+  for (;;) {
+    TEndedList ended;
+    {
+      std::lock_guard guard(FWaitLock);
+      while (!FActive.empty()) EndExchange(*FActive.back(), false, ended);
+    }
+    Tell(ended);
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard guard(FTaskLock);
+      for (; !FTasks.empty(); FTasks.pop()) tasks.push_back(FTasks.top().Task);
+    }
+    if (ended.empty() && tasks.empty()) return;
+    for (auto& task : tasks) task();
+  }
 }
 
 bool TUDPCmdTransfer::OpenSendSocket() {
@@ -176,14 +208,7 @@ bool TUDPCmdTransfer::SendDatagram(std::string_view packet, uint32_t address, co
   return true;
 }
 
-bool TUDPCmdTransfer::WaitSignal(std::unique_lock<std::mutex>& lock, TReplyWait& waiter, int ms) {
-  if (!FClock.WaitFor(lock, waiter.FWake, ms, [&] { return waiter.FSignals > 0; })) return false;
-  --waiter.FSignals;
-  return true;
-}
-
 TReplyWait& TUDPCmdTransfer::TakeWaiter(TUDPCmd& cmd, const std::string& ip, uint32_t address) {
-  std::lock_guard guard(FWaitLock);
   if (FIdleWaiters.empty())
     FIdleWaiters.push_back(FWaiters.emplace_back(std::make_unique<TReplyWait>()).get());
   TReplyWait& waiter = *FIdleWaiters.back();
@@ -191,57 +216,156 @@ TReplyWait& TUDPCmdTransfer::TakeWaiter(TUDPCmd& cmd, const std::string& ip, uin
   waiter.FCmd = &cmd;
   waiter.FIP = ip;
   waiter.FAddress = address;
-  waiter.FSignals = 0;
-  waiter.FAnswered = false;
+  waiter.FAcked = false;
+  waiter.FActiveIndex = FActive.size();
+  FActive.push_back(&waiter);
   FWaitList.emplace(cmd.FCmdID, &waiter);
   if (cmd.FWantReturn) FReturnList.emplace(cmd.FCmdID, &waiter);
   return waiter;
 }
 
-void TUDPCmdTransfer::ReleaseWaiter(TReplyWait& waiter) {
+void TUDPCmdTransfer::EndExchange(TReplyWait& waiter, bool result, TEndedList& ended) {
   EraseWaiter(FWaitList, &waiter);
   EraseWaiter(FReturnList, &waiter);
+  TReplyWait* last = FActive.back();
+  last->FActiveIndex = waiter.FActiveIndex;
+  FActive[waiter.FActiveIndex] = last;
+  FActive.pop_back();
+  ended.push_back({std::move(waiter.FDone), result});
+  waiter.FDone = nullptr;
+  ++waiter.FUse;
   FIdleWaiters.push_back(&waiter);
 }
 
-bool TUDPCmdTransfer::WaitReply(std::unique_lock<std::mutex>& lock, TReplyWait& waiter) {
-  const TUDPCmd& cmd = *waiter.FCmd;
-  // An error acknowledgement may already have come while the sender slept through the acknowledgement.
-  if (waiter.FAnswered && waiter.FSignals == 0) return cmd.FExecSucc;
-  // One tick more than FTimeOut: the tick of the acknowledgement was truncated to the millisecond.
-  const uint32_t waited = TickElapsed(waiter.FAckTick, FClock.Tick());
-  const int left = cmd.FTimeOut + 1 - static_cast<int>(std::min<uint32_t>(waited, INT32_MAX));
-  return WaitSignal(lock, waiter, left) && cmd.FExecSucc;
+void TUDPCmdTransfer::Tell(TEndedList& ended) {
+  for (TEnded& end : ended) end.Done(end.Result);
+}
+
+void TUDPCmdTransfer::Transmit(TReplyWait& waiter, uint64_t use, TEndedList& ended) {
+  std::unique_lock lock(FWaitLock);
+  while (waiter.FUse == use) {
+    if (waiter.FAttemptsLeft == 0) return EndExchange(waiter, false, ended);
+    --waiter.FAttemptsLeft;
+    // The datagram is copied, as another thread may end the exchange and reuse the waiter meanwhile.
+    const TBytes packet = waiter.FPacket;
+    const uint32_t address = waiter.FAddress;
+    const std::string ip = waiter.FIP;
+    const uint16_t port = waiter.FDestPort;
+    // The wait for the acknowledgement starts with the transmission.
+    waiter.FDeadline = TickAfter(FClock.Tick(), waiter.FCmd->FReplyTimeOut);
+    if (static_cast<int32_t>(waiter.FDeadline - FNextExpiry) < 0) FNextExpiry = waiter.FDeadline;
+    lock.unlock();
+    if (SendDatagram(packet, address, ip, port)) return;
+    WriteLog("Socket Error" + ErrorCode10(FSendSock.LastError()));
+    lock.lock();
+  }
+}
+
+void TUDPCmdTransfer::SendCmdAsync(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
+                                   const std::string& destText, TExchangeDone done) {
+  std::optional<uint32_t> address = ParseIPv4(destText);
+  if (!address) return done(false);
+  // Waiters are matched with the sender address the receiving thread reports, plain dotted decimal; a
+  // destination written otherwise ("192.168.1.020") would never match its own device's answers.
+  const std::string ip = IPv4ToText(*address);
+  TBytes packet = PackCmdPacket(transCode, cmd, ip);
+  TReplyWait* waiter = nullptr;
+  uint64_t use = 0;
+  {
+    std::lock_guard guard(FWaitLock);
+    if (!FAccepting) return done(false);
+    waiter = &TakeWaiter(cmd, ip, *address);
+    waiter->FPacket = std::move(packet);
+    waiter->FDestPort = destPort;
+    waiter->FAttemptsLeft = FSendAttempts;
+    waiter->FDeadline = TickAfter(FClock.Tick(), cmd.FReplyTimeOut);
+    waiter->FDone = std::move(done);
+    use = waiter->FUse;
+  }
+  TEndedList ended;
+  Transmit(*waiter, use, ended);
+  Tell(ended);
+  // A wait that ends sooner than the receiving thread's current one must be seen in time.
+  if (!FCmdRecThread->OnThread()) FCmdRecThread->Wake();
 }
 
 bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
                               const std::string& destText) {
-  std::optional<uint32_t> address = ParseIPv4(destText);
-  if (!address) return false;
-  // Waiters are matched with the sender address the receiving thread reports, plain dotted decimal; a
-  // destination written otherwise ("192.168.1.020") would never match its own device's answers.
-  const std::string ip = IPv4ToText(*address);
-  const TBytes packet = PackCmdPacket(transCode, cmd, ip);
-  TReplyWait& waiter = TakeWaiter(cmd, ip, *address);
+  return Await<bool>([&](TExchangeDone done) { SendCmdAsync(transCode, cmd, destPort, destText, done); });
+}
 
-  // The lock is taken once per attempt and kept from the last wait to the end.
-  std::unique_lock lock(FWaitLock, std::defer_lock);
-  bool result = false;
-  for (int attempt = 0; attempt < FSendAttempts && !result; ++attempt) {
-    if (lock.owns_lock()) lock.unlock();
-    if (!SendDatagram(packet, *address, ip, destPort)) {
-      WriteLog("Socket Error" + ErrorCode10(FSendSock.LastError()));
-      continue;
+bool TUDPCmdTransfer::TLaterTask::operator()(const TTimedTask& a, const TTimedTask& b) const {
+  const int32_t apart = static_cast<int32_t>(a.Due - b.Due);
+  return apart != 0 ? apart > 0 : a.Order > b.Order;
+}
+
+void TUDPCmdTransfer::RunAfter(int ms, std::function<void()> task) {
+  {
+    std::lock_guard guard(FWaitLock);
+    if (!FAccepting) {
+      task();
+      return;
     }
-    lock.lock();
-    // An acknowledgement that left the sender asleep counts as the signal of this attempt.
-    result = WaitSignal(lock, waiter, cmd.FReplyTimeOut) || cmd.FSendSucc;
   }
-  if (!lock.owns_lock()) lock.lock();
-  // Acknowledged, and the reply has not come with it: wait for the reply.
-  if (result && cmd.FWantReturn && cmd.FSendSucc && !cmd.FReturnCmd) result = WaitReply(lock, waiter);
-  ReleaseWaiter(waiter);
-  return result;
+  {
+    std::lock_guard guard(FTaskLock);
+    FTasks.push({TickAfter(FClock.Tick(), ms), FTaskCount++, std::move(task)});
+  }
+  if (!FCmdRecThread->OnThread()) FCmdRecThread->Wake();
+}
+
+int TUDPCmdTransfer::RunDue() {
+  RunDueTasks(FClock.Tick());
+  ExpireExchanges(FClock.Tick());
+  const uint32_t now = FClock.Tick();
+  return static_cast<int>(FClock.RealWait(TicksToNextDue(now, kIdleWaitMs)).count());
+}
+
+void TUDPCmdTransfer::RunDueTasks(uint32_t now) {
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard guard(FTaskLock);
+    for (; !FTasks.empty() && Reached(now, FTasks.top().Due); FTasks.pop()) due.push_back(FTasks.top().Task);
+  }
+  for (auto& task : due) task();
+}
+
+void TUDPCmdTransfer::ExpireExchanges(uint32_t now) {
+  std::vector<std::pair<TReplyWait*, uint64_t>> retransmit;
+  TEndedList ended;
+  {
+    std::lock_guard guard(FWaitLock);
+    if (!Reached(now, FNextExpiry)) return;
+    FNextExpiry = now + kIdleWaitMs;
+    // Walked backwards: ending an exchange moves the last active waiter into its place.
+    for (size_t i = FActive.size(); i-- > 0;) {
+      TReplyWait& waiter = *FActive[i];
+      if (!Reached(now, waiter.FDeadline)) {
+        if (static_cast<int32_t>(waiter.FDeadline - FNextExpiry) < 0) FNextExpiry = waiter.FDeadline;
+        continue;
+      }
+      // An acknowledged command waited for its reply in vain; an unacknowledged one goes again while
+      // transmissions are left.
+      if (waiter.FAcked || waiter.FAttemptsLeft == 0)
+        EndExchange(waiter, false, ended);
+      else
+        retransmit.emplace_back(&waiter, waiter.FUse);
+    }
+  }
+  for (auto [waiter, use] : retransmit) Transmit(*waiter, use, ended);
+  Tell(ended);
+}
+
+uint32_t TUDPCmdTransfer::TicksToNextDue(uint32_t now, uint32_t limit) {
+  auto until = [now](uint32_t tick) { return static_cast<uint32_t>(std::max<int32_t>(tick - now, 0)); };
+  uint32_t ticks = limit;
+  {
+    std::lock_guard guard(FWaitLock);
+    if (!FActive.empty()) ticks = std::min(ticks, until(FNextExpiry));
+  }
+  std::lock_guard guard(FTaskLock);
+  if (!FTasks.empty()) ticks = std::min(ticks, until(FTasks.top().Due));
+  return ticks;
 }
 
 bool TUDPCmdTransfer::SynSendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
@@ -335,60 +459,62 @@ void TUDPCmdTransfer::ProcessRecvData(std::string_view bytes, uint32_t from) {
     if (bytes.size() >= 12) SendErrorAck(TByteReader(bytes).U16(10), fromIP, from);
     return;
   }
+  TEndedList ended;
   // Transport replies, half of all datagrams, are handled from the header alone.
   const TByteReader header(bytes);
-  if (header.U8(9) == kTransportSubCode && header.U8(8) == kAckCode)
-    return Notify(DoAck(header.U16(10), from));
-  if (header.U8(9) == kTransportSubCode && header.U8(8) == kErrorAckCode)
-    return Notify(DoErrorAck(header.U16(10), from));
-  std::unique_ptr<TUDPCmd> cmd = ParseCmdPacket(bytes);
-  cmd->FFromIP = fromIP;
-  cmd->BuildReturnParse();
-  SendAck(*cmd, from);
-  TReplyWait* woken = nullptr;
-  if (MatchReturnCmd(cmd, from, woken))
-    Notify(woken);
-  else
-    QueueCmd(std::move(cmd));
+  if (header.U8(9) == kTransportSubCode && header.U8(8) == kAckCode) {
+    DoAck(header.U16(10), from, ended);
+  } else if (header.U8(9) == kTransportSubCode && header.U8(8) == kErrorAckCode) {
+    DoErrorAck(header.U16(10), from, ended);
+  } else {
+    std::unique_ptr<TUDPCmd> cmd = ParseCmdPacket(bytes);
+    cmd->FFromIP = fromIP;
+    cmd->BuildReturnParse();
+    SendAck(*cmd, from);
+    if (!MatchReturnCmd(cmd, from, ended)) QueueCmd(std::move(cmd));
+  }
+  Tell(ended);
 }
 
-TReplyWait* TUDPCmdTransfer::DoAck(uint16_t cmdID, uint32_t from) {
+void TUDPCmdTransfer::DoAck(uint16_t cmdID, uint32_t from, TEndedList& ended) {
   auto same = [&](const TReplyWait& w) { return SameWaiter(w, cmdID, from); };
   std::lock_guard guard(FWaitLock);
   if (auto found = FindWaiter(FWaitList, cmdID, same); found != FWaitList.end()) {
     TReplyWait& waiter = *found->second;
     FWaitList.erase(found);
     waiter.FCmd->FSendSucc = true;
-    waiter.FAckTick = FClock.Tick();
-    return AckWaitsForReply(*waiter.FCmd) ? nullptr : Signal(waiter);
+    if (!waiter.FCmd->FWantReturn) return EndExchange(waiter, true, ended);
+    // Delivered: no more transmissions, and the reply may take FTimeOut (one tick more, as the tick of the
+    // acknowledgement was truncated to the millisecond).
+    waiter.FAcked = true;
+    waiter.FDeadline = TickAfter(FClock.Tick(), waiter.FCmd->FTimeOut + 1);
+    if (static_cast<int32_t>(waiter.FDeadline - FNextExpiry) < 0) FNextExpiry = waiter.FDeadline;
+    return;
   }
   if (auto waiter = FindIf(FSynWaitList, same); waiter != FSynWaitList.end()) {
     (*waiter)->FCmd->FSendSucc = true;
     FSynSendedList.splice(FSynSendedList.end(), FSynWaitList, waiter);
   }
-  return nullptr;
 }
 
-TReplyWait* TUDPCmdTransfer::DoErrorAck(uint16_t cmdID, uint32_t from) {
+void TUDPCmdTransfer::DoErrorAck(uint16_t cmdID, uint32_t from, TEndedList& ended) {
   auto same = [&](const TReplyWait& w) { return SameWaiter(w, cmdID, from); };
   std::lock_guard guard(FWaitLock);
   for (TWaiterIndex* index : {&FWaitList, &FReturnList}) {
     if (auto waiter = FindWaiter(*index, cmdID, same); waiter != index->end()) {
-      TReplyWait* found = waiter->second;
-      EraseWaiter(FWaitList, found);
-      EraseWaiter(FReturnList, found);
-      found->FAnswered = true;
-      return Signal(*found);
+      // The device refused: the exchange ends without a reply, a failure only for a command that was
+      // already acknowledged and waits for its reply.
+      const TUDPCmd& cmd = *waiter->second->FCmd;
+      return EndExchange(*waiter->second, !(cmd.FWantReturn && cmd.FSendSucc), ended);
     }
   }
   if (auto waiter = FindIf(FSynWaitList, same); waiter != FSynWaitList.end()) {
     FSynRetList.push_back((*waiter)->FCmd);
     FSynWaitList.erase(waiter);
   }
-  return nullptr;
 }
 
-bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from, TReplyWait*& woken) {
+bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from, TEndedList& ended) {
   auto answered = [&](const TReplyWait& w) { return IsReplyFor(w, *reply, from); };
   auto complete = [&](TUDPCmd& cmd) {
     cmd.FReturnCmd = std::move(reply);
@@ -397,12 +523,9 @@ bool TUDPCmdTransfer::MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t f
   };
   std::lock_guard guard(FWaitLock);
   if (auto waiter = FindWaiter(FReturnList, reply->FCmdID, answered); waiter != FReturnList.end()) {
-    TReplyWait* found = waiter->second;
-    FReturnList.erase(waiter);
-    EraseWaiter(FWaitList, found);
-    complete(*found->FCmd);
-    found->FAnswered = true;
-    woken = Signal(*found);
+    TReplyWait& found = *waiter->second;
+    complete(*found.FCmd);
+    EndExchange(found, true, ended);
     return true;
   }
   // A reply proves delivery, so it also completes a command whose acknowledgement is late or lost.

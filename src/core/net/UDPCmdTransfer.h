@@ -1,17 +1,20 @@
 #pragma once
 
 // The transfer engine: one receiving thread on one local UDP port that acknowledges every command it
-// receives and matches acknowledgements and replies to the commands waiting for them; blocking sends with
-// retries (SendCmd) and single sends polled by the caller (SynSendCmd); a queue of commands nobody waited
+// receives and matches acknowledgements and replies to the commands waiting for them; sends with retries
+// that report on the receiving thread (SendCmdAsync) or block (SendCmd), timed tasks on that thread, and
+// single sends polled by the caller (SynSendCmd); a queue of commands nobody waited
 // for (PickCmd). One engine per local port, kept by the transfer manager until the program ends.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <queue>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,19 +42,27 @@ enum TSynState : int {
 
 inline constexpr int kDefaultReceiveBufferBytes = 4 * 1024 * 1024;
 
+// What an exchange sent with SendCmdAsync reports when it ends: SendCmd's result.
+using TExchangeDone = std::function<void(bool)>;
+
 // The waiter of one sent command.
 struct TReplyWait {
   TUDPCmd* FCmd = nullptr;  // not owned
   uint32_t FSendTick = 0;   // SynSendCmd only
   std::string FIP;
   uint32_t FAddress = 0;  // FIP as a number, compared for every datagram
-  // SendCmd only, under the engine's FWaitLock: wake-ups not yet taken, when the acknowledgement came, and
-  // whether the outcome (reply or error acknowledgement) is in.
-  int FSignals = 0;
-  uint32_t FAckTick = 0;
-  bool FAnswered = false;
-  // Notified after FWaitLock is released; the engine keeps the waiter, so a late notification finds it.
-  std::condition_variable FWake;
+  // SendCmd and SendCmdAsync only, under the engine's FWaitLock: the datagram to send again, the
+  // transmissions left, whether the acknowledgement came, the tick the current wait ends at, and what to
+  // tell at the end. FUse counts the waiter's uses, so that a thread finds out that the exchange it sent has
+  // already ended and the waiter serves another.
+  TBytes FPacket;
+  uint16_t FDestPort = 0;
+  int FAttemptsLeft = 0;
+  bool FAcked = false;
+  uint32_t FDeadline = 0;
+  TExchangeDone FDone;
+  uint64_t FUse = 0;
+  size_t FActiveIndex = 0;  // its place in the engine's FActive
 };
 
 // SendCmd waiters by command ID, so that a datagram finds its waiter without scanning every device's.
@@ -59,7 +70,8 @@ using TWaiterIndex = std::unordered_multimap<uint16_t, TReplyWait*>;
 
 class TUDPCmdTransfer;
 
-// Receives on the engine's port and hands every datagram to the engine, on its own thread.
+// Receives on the engine's port and runs the engine's work that is due: every datagram, the time-outs and
+// retransmissions of its exchanges, and its timed tasks, all on its own thread.
 class TReceivingThread {
  public:
   TReceivingThread(uint32_t bindAddress, uint16_t bindPort, TUDPCmdTransfer& transfer);
@@ -70,16 +82,23 @@ class TReceivingThread {
   void Run();
   void Stop();
   bool Running() const { return FRunning; }
+  // True on the receiving thread itself.
+  bool OnThread() const { return std::this_thread::get_id() == FThread.get_id(); }
+  // Ends the current wait at once, so that work given from another thread is looked at.
+  void Wake() { FPoller.Interrupt(); }
   uint16_t BoundPort() const { return FReceiverSck.LocalPort(); }
   // What the system granted of the receive buffer asked for.
   int ReceiveBufferBytes() const { return FReceiverSck.ReceiveBufferSize(); }
 
  private:
   void ReceiveLoop();
+  // Handles every datagram waiting on the socket.
+  void ReceiveAll(std::string& data);
   uint32_t FBindAddress;
   uint16_t FBindPort;
   TUDPCmdTransfer& FTransfer;
   TUdpSocket FReceiverSck;
+  TSocketPoller FPoller;
   std::thread FThread;
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FTerminated{false};
@@ -105,6 +124,13 @@ class TUDPCmdTransfer {
   // stands for. Blocking send with up to FSendAttempts transmissions. True when the command was acknowledged,
   // or answered when it wants a reply (then Cmd.FReturnCmd holds the reply). The caller keeps `cmd`.
   bool SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP);
+  // SendCmd without blocking: `done` gets SendCmd's result on the receiving thread, or at once on this
+  // thread when the exchange cannot start. The caller keeps `cmd` until then.
+  void SendCmdAsync(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP,
+                    TExchangeDone done);
+  // Runs `task` on the receiving thread once `ms` of the engine's clock have passed; on a stopped engine,
+  // at once on this thread.
+  void RunAfter(int ms, std::function<void()> task);
   // One transmission; true when it left. The caller polls CheckSynCmdReturn until 2, 3 or 4, or removes
   // the command with ClearSynCmd, before it destroys it.
   bool SynSendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP);
@@ -120,6 +146,10 @@ class TUDPCmdTransfer {
 
   // Handles one received datagram from `from` (called on the receiving thread).
   void ProcessRecvData(std::string_view bytes, uint32_t from);
+  // On the receiving thread: runs the timed tasks that are due and ends or retransmits the exchanges
+  // whose wait has passed; gives how long the thread may wait for a datagram before it must look again
+  // (real milliseconds).
+  int RunDue();
 
   // Unsolicited commands with this code stay queued however long the queue grows (up to a hard cap),
   // because a client collects them later.
@@ -134,24 +164,33 @@ class TUDPCmdTransfer {
   bool OpenSendSocket();
   // Sends one datagram from the engine's socket and logs it; true when it left.
   bool SendDatagram(std::string_view packet, uint32_t address, const std::string& ip, uint16_t destPort);
-  // Waits for the waiter's next wake-up, at most `ms`; `lock` holds FWaitLock.
-  bool WaitSignal(std::unique_lock<std::mutex>& lock, TReplyWait& waiter, int ms);
-  // SendCmd's wait for the reply of an acknowledged command: FTimeOut from the acknowledgement.
-  bool WaitReply(std::unique_lock<std::mutex>& lock, TReplyWait& waiter);
-  // A SendCmd waiter from the engine's idle ones, entered in the waiter lists.
+  // An exchange ended: its waiter, and the result its FDone gets once FWaitLock is free.
+  struct TEnded {
+    TExchangeDone Done;
+    bool Result;
+  };
+  using TEndedList = std::vector<TEnded>;
+  // A waiter from the engine's idle ones, entered in the waiter lists; under FWaitLock.
   TReplyWait& TakeWaiter(TUDPCmd& cmd, const std::string& ip, uint32_t address);
-  // Takes the waiter out of the lists and keeps it for a later SendCmd; under FWaitLock.
-  void ReleaseWaiter(TReplyWait& waiter);
-  // The handlers give the SendCmd waiter to wake, which the caller notifies once FWaitLock is free: a
-  // waiter woken under the lock would at once block on it again.
-  TReplyWait* DoAck(uint16_t cmdID, uint32_t from);
-  TReplyWait* DoErrorAck(uint16_t cmdID, uint32_t from);
-  bool MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from, TReplyWait*& woken);
+  // Takes the waiter out of the lists, keeps it for a later exchange and notes its result; under FWaitLock.
+  void EndExchange(TReplyWait& waiter, bool result, TEndedList& ended);
+  // Sends the waiter's datagram as its next transmission, as often as sending fails while transmissions
+  // are left; ends the exchange when none are. `use` is the waiter's FUse when the caller last held the lock.
+  void Transmit(TReplyWait& waiter, uint64_t use, TEndedList& ended);
+  static void Tell(TEndedList& ended);
+  void StopExchanges();
+  void DoAck(uint16_t cmdID, uint32_t from, TEndedList& ended);
+  void DoErrorAck(uint16_t cmdID, uint32_t from, TEndedList& ended);
+  bool MatchReturnCmd(std::unique_ptr<TUDPCmd>& reply, uint32_t from, TEndedList& ended);
   void SendAck(const TUDPCmd& cmd, uint32_t to);
   void SendErrorAck(uint16_t cmdID, const std::string& ip, uint32_t to);
   void QueueCmd(std::unique_ptr<TUDPCmd> cmd);
   bool IsKeptCmd(const TUDPCmd& cmd) const;
   void EraseSynWaiter(const TUDPCmd& cmd);
+  void RunDueTasks(uint32_t now);
+  void ExpireExchanges(uint32_t now);
+  // Ticks until the earliest timed task or exchange wait ends, or `limit`.
+  uint32_t TicksToNextDue(uint32_t now, uint32_t limit);
 
   uint16_t FLocalPort;
   uint16_t FRemotePort;  // written only before the receiving thread starts
@@ -168,16 +207,31 @@ class TUDPCmdTransfer {
   size_t FMaxQueuedCmds = 1024;
   std::set<uint16_t> FKeptCodes;
 
-  std::mutex FWaitLock;  // the waiter lists; never held together with FLock
+  std::mutex FWaitLock;     // the waiter lists; never held together with FLock or FTaskLock
+  bool FAccepting = false;  // exchanges may start: from Start until Stop
   TWaiterIndex FWaitList;
   TWaiterIndex FReturnList;
   std::list<std::unique_ptr<TReplyWait>> FSynWaitList;
   std::list<std::unique_ptr<TReplyWait>> FSynSendedList;
   std::list<TUDPCmd*> FSynRetList;
-  // Every SendCmd waiter made so far, kept until the engine ends (after its receiving thread), and the
-  // ones not in use.
+  // Every SendCmd waiter made so far, kept until the engine ends (after its receiving thread), the ones not
+  // in use, and the ones in use, whose waits the receiving thread watches.
   std::vector<std::unique_ptr<TReplyWait>> FWaiters;
   std::vector<TReplyWait*> FIdleWaiters;
+  std::vector<TReplyWait*> FActive;
+  uint32_t FNextExpiry = 0;  // no active wait ends before this tick
+
+  struct TTimedTask {
+    uint32_t Due;
+    uint64_t Order;  // tasks due at the same tick run in the order they were given
+    std::function<void()> Task;
+  };
+  struct TLaterTask {
+    bool operator()(const TTimedTask& a, const TTimedTask& b) const;
+  };
+  std::mutex FTaskLock;
+  std::priority_queue<TTimedTask, std::vector<TTimedTask>, TLaterTask> FTasks;
+  uint64_t FTaskCount = 0;
 };
 
 class TUDPCmdTransferManager {

@@ -31,34 +31,37 @@ std::string NamePart(std::string_view path) {
   return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
-uint8_t TBlockTransfer::Request(const std::string& fileName) {
-  const std::string name = NamePart(fileName);
-  uint8_t code = FTransceiver->Download_Req(FIP, FResID, name, device::DigestToBytes(FMD5), FPackLen,
-                                            static_cast<uint32_t>(TotalLen()));
-  if (code == 0) {
-    FCurrLen = 0;
-    FPackNo = 0;
-  }
-  return code;
+void TBlockTransfer::RequestAsync(const std::string& fileName, device::TCodeDone done) {
+  FTransceiver->Download_ReqAsync(FIP, FResID, NamePart(fileName), device::DigestToBytes(FMD5), FPackLen,
+                                  static_cast<uint32_t>(TotalLen()),
+                                  [this, done = std::move(done)](uint8_t code) {
+                                    if (code == 0) {
+                                      FCurrLen = 0;
+                                      FPackNo = 0;
+                                    }
+                                    done(code);
+                                  });
 }
 
-uint8_t TBlockTransfer::SendNextPack() {
+void TBlockTransfer::SendNextPackAsync(device::TCodeDone done) {
   const int offset = CurrLen();
   const int length = std::min(FPackLen, TotalLen() - offset);
-  uint8_t code = FTransceiver->Download_Trans(FIP, FResID, FContent.substr(offset, length), length, PackNo());
-  if (code == 0) {
-    FPackNo.fetch_add(1, std::memory_order_relaxed);
-    FCurrLen.store(offset + length, std::memory_order_relaxed);
-  }
-  return code;
+  FTransceiver->Download_TransAsync(FIP, FResID, FContent.substr(offset, length), length, PackNo(),
+                                    [this, offset, length, done = std::move(done)](uint8_t code) {
+                                      if (code == 0) {
+                                        FPackNo.fetch_add(1, std::memory_order_relaxed);
+                                        FCurrLen.store(offset + length, std::memory_order_relaxed);
+                                      }
+                                      done(code);
+                                    });
 }
 
-uint8_t TBlockTransfer::End() {
-  return FTransceiver->Download_End(FIP, FResID);
+void TBlockTransfer::EndAsync(device::TCodeDone done) {
+  FTransceiver->Download_EndAsync(FIP, FResID, std::move(done));
 }
 
-void TBlockTransfer::Cancel() {
-  FTransceiver->Download_Cancel(FIP, FResID);
+void TBlockTransfer::CancelAsync(std::function<void()> done) {
+  FTransceiver->Download_CancelAsync(FIP, FResID, [done = std::move(done)](uint8_t) { done(); });
 }
 
 }  // namespace kvz::transfer

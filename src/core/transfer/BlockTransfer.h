@@ -2,13 +2,16 @@
 
 // The transfer of one content to one device, shared by the resource download and the firmware upgrade:
 // the request, the blocks one at a time (each after the previous one was confirmed) and the end, each
-// turned into the caller's error text when it fails.
+// turned into the caller's error text when it fails. Each step blocks, or reports its code to a callback
+// on the engine's receiving thread.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/Await.h"
 #include "common/MyUtilityUnit.h"
 #include "device/FileTransceiver.h"
 #include "device/MD5Unit.h"
@@ -41,13 +44,23 @@ class TBlockTransfer {
 
   // Each step gives the file-transfer client's code: 0 accepted, 254 no reply, 255 not delivered, other
   // values the device's code.
-  uint8_t Request(const std::string& fileName);
+  void RequestAsync(const std::string& fileName, device::TCodeDone done);
   // Sends the next block; on success the counters move on.
-  uint8_t SendNextPack();
-  bool AllSent() const { return CurrLen() >= TotalLen(); }
-  uint8_t End();
+  void SendNextPackAsync(device::TCodeDone done);
+  void EndAsync(device::TCodeDone done);
   // Tells the device to drop the partial content; the answer does not matter.
-  void Cancel();
+  void CancelAsync(std::function<void()> done);
+  uint8_t Request(const std::string& fileName) {
+    return Await<uint8_t>([&](device::TCodeDone done) { RequestAsync(fileName, std::move(done)); });
+  }
+  uint8_t SendNextPack() {
+    return Await<uint8_t>([&](device::TCodeDone done) { SendNextPackAsync(std::move(done)); });
+  }
+  uint8_t End() {
+    return Await<uint8_t>([&](device::TCodeDone done) { EndAsync(std::move(done)); });
+  }
+  void Cancel() { FTransceiver->Download_Cancel(FIP, FResID); }
+  bool AllSent() const { return CurrLen() >= TotalLen(); }
 
   // Blocks of the whole content (at least 0), and blocks confirmed so far.
   int PackCount() const {

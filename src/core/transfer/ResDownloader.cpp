@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/Await.h"
 #include "lang/AppLanguageUnit.h"
 #include "net/UDPCmdTransfer.h"
 
@@ -36,34 +37,50 @@ void TResDownloader::Fail(TResDownloaderError code, std::string text) {
   FState.store(rdsError, std::memory_order_release);
 }
 
-void TResDownloader::DownloadProcess() {
+void TResDownloader::DownloadStep(std::function<void()> done) {
   switch (State()) {
     case rdsNone:
-      if (uint8_t code = Request(FResFile); code != 0)
-        Fail(rdeReqRefuse, StepErrorText(kResDownTexts.Request, code));
-      else
-        FState.store(rdsTrans, std::memory_order_release);
-      break;
+      return RequestAsync(FResFile, [this, done = std::move(done)](uint8_t code) {
+        AfterRequest(code);
+        done();
+      });
     case rdsTrans:
-      if (uint8_t code = SendNextPack(); code != 0) {
-        CancelDownload();
-        Fail(rdeBadPackTrans, StepErrorText(kResDownTexts.Pack, code));
-      } else if (AllSent()) {
-        FState.store(rdsEnd, std::memory_order_release);
-      }
-      break;
+      return SendNextPackAsync(
+          [this, done = std::move(done)](uint8_t code) mutable { AfterPack(code, std::move(done)); });
     case rdsEnd:
-      if (uint8_t code = End(); code != 0) {
-        CancelDownload();
-        Fail(rdeBadCRC, StepErrorText(kResDownTexts.End, code));
-      } else {
-        FState.store(rdsDone, std::memory_order_release);
-      }
-      break;
+      return EndAsync(
+          [this, done = std::move(done)](uint8_t code) mutable { AfterEnd(code, std::move(done)); });
     case rdsDone:
     case rdsError:
-      break;
+      return done();
   }
+}
+
+void TResDownloader::AfterRequest(uint8_t code) {
+  if (code != 0)
+    Fail(rdeReqRefuse, StepErrorText(kResDownTexts.Request, code));
+  else
+    FState.store(rdsTrans, std::memory_order_release);
+}
+
+void TResDownloader::AfterPack(uint8_t code, std::function<void()> done) {
+  if (code != 0)
+    return CancelAndFail(rdeBadPackTrans, StepErrorText(kResDownTexts.Pack, code), std::move(done));
+  if (AllSent()) FState.store(rdsEnd, std::memory_order_release);
+  done();
+}
+
+void TResDownloader::AfterEnd(uint8_t code, std::function<void()> done) {
+  if (code != 0) return CancelAndFail(rdeBadCRC, StepErrorText(kResDownTexts.End, code), std::move(done));
+  FState.store(rdsDone, std::memory_order_release);
+  done();
+}
+
+void TResDownloader::CancelAndFail(TResDownloaderError error, std::string text, std::function<void()> done) {
+  CancelAsync([this, error, text = std::move(text), done = std::move(done)]() mutable {
+    Fail(error, std::move(text));
+    done();
+  });
 }
 
 int TResDownloader::CurrStep() const {
@@ -109,8 +126,17 @@ void TResChecker::Fail(std::string text) {
 }
 
 int TResDownloadThread::Step() {
-  FDownloader.DownloadProcess();
-  return 0;
+  return Await<int>([this](std::function<void(int)> done) { StepAsync(std::move(done)); });
+}
+
+net::TUDPCmdTransfer* TResDownloadThread::StepEngine() {
+  // Without an engine the steps fail at once, on a thread of their own, with the client's own error.
+  const auto& client = FDownloader.FTransceiver;
+  return client && client->Open() ? client->Engine() : nullptr;
+}
+
+void TResDownloadThread::StepAsync(std::function<void(int)> done) {
+  FDownloader.DownloadStep([done = std::move(done)] { done(0); });
 }
 
 bool TResDownloadThread::Ended() const {

@@ -1,10 +1,12 @@
 #pragma once
 
-// Resource download and check: one worker thread per device moves one generated table to it, or asks it
-// which version of a table it holds. The windows and kvz prepare a batch of threads in a shared manager,
+// Resource download and check: one worker per device moves one generated table to it, its steps run on
+// the file engine's receiving thread; or one worker thread per device asks it which version of a table it
+// holds. The windows and kvz prepare a batch of threads in a shared manager,
 // start them together and poll their published state.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,8 +42,8 @@ class TResDownloader : protected TBlockTransfer {
   // Shares content whose digest is known, such as a table of a batch that many devices receive, so that
   // hundreds of workers hold neither a copy each nor hash it again.
   void LoadSharedContent(std::shared_ptr<const TBytes> content, const device::TMD5Digest& md5);
-  // The one step that belongs to the current state.
-  void DownloadProcess();
+  // The one step that belongs to the current state; `done` is called once it has ended.
+  void DownloadStep(std::function<void()> done);
   // Tells the device to drop the partial resource; the answer does not matter.
   void CancelDownload() { Cancel(); }
 
@@ -69,6 +71,11 @@ class TResDownloader : protected TBlockTransfer {
  private:
   friend class TResDownloadThread;
   void Fail(TResDownloaderError code, std::string text);
+  void AfterRequest(uint8_t code);
+  void AfterPack(uint8_t code, std::function<void()> done);
+  void AfterEnd(uint8_t code, std::function<void()> done);
+  // Tells the device to drop the partial resource, then fails.
+  void CancelAndFail(TResDownloaderError error, std::string text, std::function<void()> done);
 
   std::shared_ptr<const TBytes> FResStream;
   std::atomic<TResDownloaderState> FState{rdsNone};
@@ -122,6 +129,8 @@ class TResDownloadThread final : public TWorkerThread {
 
  protected:
   int Step() override;
+  net::TUDPCmdTransfer* StepEngine() override;
+  void StepAsync(std::function<void(int)> done) override;
   bool Ended() const override;
   void AfterStop() override;
   void StartFailed(const std::string& text) override { FDownloader.Fail(rdeReqRefuse, text); }

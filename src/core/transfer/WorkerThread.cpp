@@ -5,6 +5,7 @@
 
 #include "common/MyUtilityUnit.h"
 #include "lang/AppLanguageUnit.h"
+#include "net/UDPCmdTransfer.h"
 
 namespace kvz::transfer {
 
@@ -22,9 +23,14 @@ void TWorkerThread::SetOnEnded(std::function<void()> onEnded) {
 }
 
 void TWorkerThread::Start() {
-  if (FThread.joinable()) return;
+  if (FStarted) return;
+  FStarted = true;
   // Running from here on, so a Stop right after Start waits for the loop instead of missing it.
   FIsRunning.store(true, std::memory_order_release);
+  if (net::TUDPCmdTransfer* engine = StepEngine()) {
+    engine->RunAfter(0, [this, engine] { RunStep(*engine); });
+    return;
+  }
   try {
     FThread = std::thread([this] { Execute(); });
   } catch (const std::system_error& error) {
@@ -43,14 +49,26 @@ void TWorkerThread::Execute() {
   MarkEnded();
 }
 
+void TWorkerThread::RunStep(net::TUDPCmdTransfer& engine) {
+  if (Terminated()) return MarkEnded();
+  StepAsync([this, &engine](int extraPause) { AfterStep(engine, extraPause); });
+}
+
+void TWorkerThread::AfterStep(net::TUDPCmdTransfer& engine, int extraPause) {
+  if (Ended() || Terminated()) return MarkEnded();
+  engine.RunAfter(FStepPauseMs + extraPause, [this, &engine] { RunStep(engine); });
+}
+
 void TWorkerThread::MarkEnded() {
   std::function<void()> onEnded;
   {
+    // Notified under the lock: without a thread to join, the owner may destroy this worker as soon as it
+    // sees the loop ended. The copy of FOnEnded runs after that.
     std::lock_guard guard(FPauseLock);
     FIsRunning.store(false, std::memory_order_release);
     onEnded = FOnEnded;
+    FPauseWake.notify_all();
   }
-  FPauseWake.notify_all();
   if (onEnded) onEnded();
 }
 
@@ -78,7 +96,13 @@ void TWorkerThread::FinishStop(uint32_t deadline) {
 
 void TWorkerThread::Join() {
   Terminate();
-  if (FThread.joinable()) FThread.join();
+  if (FThread.joinable()) {
+    FThread.join();
+    return;
+  }
+  // Steps on an engine's thread end on their own: the current exchange ends within its time-outs.
+  std::unique_lock guard(FPauseLock);
+  FPauseWake.wait(guard, [this] { return !IsRunning(); });
 }
 
 void TWorkerThread::Terminate() {

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the download, check and upgrade workers share: a thread that runs one job step by step, says
-// whether its loop still runs, can be asked to stop, and is never destroyed while it runs; and the owning
-// list that holds the threads of one batch.
+// What the download, check and upgrade workers share: a job run step by step, on a thread of its own or,
+// for a job whose steps do not block, on the receiving thread of the engine its steps use (hundreds of
+// devices then cost no thread each and no thread wake-up per step); that says whether it still runs, can be
+// asked to stop, and is never destroyed while it runs; and the owning list that holds the workers of one
+// batch.
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,10 @@
 #include <vector>
 
 #include "common/Clock.h"
+
+namespace kvz::net {
+class TUDPCmdTransfer;
+}
 
 namespace kvz::transfer {
 
@@ -38,7 +44,7 @@ class TWorkerThread {
   TWorkerThread(const TWorkerThread&) = delete;
   TWorkerThread& operator=(const TWorkerThread&) = delete;
 
-  // Starts the loop; a thread runs once, later calls do nothing. When the system cannot create the thread,
+  // Starts the loop; a job runs once, later calls do nothing. When the system cannot create the thread,
   // the job ends at once with an error that says so, and nothing of it is sent.
   void Start();
   // When the loop runs: asks it to end, waits up to `waitMs` for it, then lets the job clean up on the
@@ -59,6 +65,10 @@ class TWorkerThread {
  protected:
   // One step of the job; gives the extra pause (ms) the step asks for before the next one.
   virtual int Step() = 0;
+  // The engine whose receiving thread runs the steps through StepAsync, or none for a thread of its own.
+  virtual net::TUDPCmdTransfer* StepEngine() { return nullptr; }
+  // One step that does not block: `done` gets the extra pause once the step has ended.
+  virtual void StepAsync(std::function<void(int)> done) { done(Step()); }
   // True once the job has reached a final state.
   virtual bool Ended() const = 0;
   // After Stop's wait, on the stopping thread.
@@ -70,6 +80,9 @@ class TWorkerThread {
 
  private:
   void Execute();
+  // The next step on the engine's thread, and what follows it.
+  void RunStep(net::TUDPCmdTransfer& engine);
+  void AfterStep(net::TUDPCmdTransfer& engine, int extraPause);
   // Sleeps `ms`, waking at once when asked to stop.
   void Pause(int ms);
   bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
@@ -81,6 +94,7 @@ class TWorkerThread {
   const int FStepPauseMs;
   TClock& FClock;
   std::thread FThread;
+  bool FStarted = false;
   bool FStopAsked = false;  // by RequestStop, on the stopping thread
   std::atomic<bool> FIsRunning{false};
   std::atomic<bool> FTerminated{false};
