@@ -1,12 +1,13 @@
 // The cost of one exchange (request, ack, reply, ack) through the transfer engine against a simulated
-// device on loopback, next to the same four datagrams sent over raw sockets, each alone and both in
-// alternating rounds of one benchmark that prints their ratio; and SendCmd throughput with many threads
-// on one engine.
+// device on loopback, next to the same four datagrams sent over a raw socket to the same device, each alone
+// and both in alternating rounds of one benchmark that prints their ratios; and SendCmd throughput with
+// many threads on one engine.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -73,92 +74,108 @@ void BM_EngineExchange(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineExchange)->UseRealTime();
 
-// The same four datagrams over raw sockets: a device thread that acknowledges and replies, a tool that
-// sends, receives both and acknowledges the reply.
+// The same four datagrams over a raw socket to the same simulated device: a tool on an address of its own
+// that sends, receives the acknowledgement and the reply in either order, and acknowledges the reply.
 class TRawPair {
  public:
   TRawPair() {
-    FDevice.Open();
-    FDevice.Bind(kRawDevice, FPort);
-    FDevice.SetReceiveTimeout(200);
     FTool.Open();
-    FTool.Bind(kTool, FPort);
+    FTool.Bind(kRawTool, TEngineSetup::Get().Port);
     FTool.SetReceiveTimeout(1000);
-    FDeviceThread = std::thread([this] { Answer(); });
   }
-  ~TRawPair() {
-    FStop = true;
-    FDeviceThread.join();
-  }
-  void Exchange() {
-    auto cmd = CheckOnline(IPv4ToText(kRawDevice));
-    FTool.SendTo(net::PackCmdPacket(net::kToolTransCode, *cmd, IPv4ToText(kRawDevice)), kRawDevice, FPort);
-    FTool.ReceiveFrom(FData, FFrom, FFromPort, 255);  // the acknowledgement
-    FTool.ReceiveFrom(FData, FFrom, FFromPort, 255);  // the reply
-    FTool.SendTo(net::PackTransportReply(net::kAckCode, 0xF1, cmd->FCmdID, IPv4ToText(kRawDevice)),
-                 kRawDevice, FPort);
+  bool Exchange() {
+    auto cmd = CheckOnline(kDevice);
+    const uint16_t port = TEngineSetup::Get().Port;
+    if (!FTool.SendTo(net::PackCmdPacket(net::kToolTransCode, *cmd, kDevice), kDeviceAddress, port)) return false;
+    for (bool acked = false, replied = false; !(acked && replied);) {
+      if (FTool.ReceiveFrom(FData, FFrom, FFromPort, 255) != net::TReceiveResult::Data) return false;
+      std::unique_ptr<net::TUDPCmd> answer = net::ParseCmdPacket(FData);
+      if (!answer || answer->FCmdID != cmd->FCmdID) continue;
+      if (net::IsTransportReply(*answer)) {
+        acked = true;
+        continue;
+      }
+      replied = true;
+      FTool.SendTo(net::PackTransportReply(net::kAckCode, net::kToolTransCode, cmd->FCmdID, kDevice),
+                   kDeviceAddress, port);
+    }
+    return true;
   }
 
  private:
-  void Answer() {
-    std::string data;
-    uint32_t from;
-    uint16_t fromPort;
-    while (!FStop) {
-      if (FDevice.ReceiveFrom(data, from, fromPort, 255) != net::TReceiveResult::Data || data.size() != 20)
-        continue;
-      std::unique_ptr<net::TUDPCmd> request = net::ParseCmdPacket(data);
-      FDevice.SendTo(net::PackTransportReply(net::kAckCode, 0xF1, request->FCmdID, IPv4ToText(kTool)), from,
-                     FPort);
-      request->FSubCode = 0x81;
-      FDevice.SendTo(net::PackCmdPacket(0xF1, *request, IPv4ToText(kTool)), from, FPort);
-    }
-  }
-
-  static inline const uint32_t kRawDevice = *ParseIPv4("127.0.4.30");
-  const uint16_t FPort = FreePort();
-  net::TUdpSocket FDevice, FTool;
-  std::thread FDeviceThread;
-  std::atomic<bool> FStop{false};
+  static inline const uint32_t kRawTool = *ParseIPv4("127.0.4.99");
+  static inline const uint32_t kDeviceAddress = *ParseIPv4(kDevice);
+  net::TUdpSocket FTool;
   std::string FData;
   uint32_t FFrom = 0;
   uint16_t FFromPort = 0;
 };
 
+// `count` exchanges one after another as the download workers make them: each started by the end of the
+// one before, on the engine's receiving thread. False when one failed.
+bool ChainedExchanges(net::TUDPCmdTransfer& engine, uint16_t port, int count) {
+  struct TChain {
+    net::TUDPCmdTransfer& Engine;
+    uint16_t Port;
+    int Left;
+    std::unique_ptr<net::TUDPCmd> Cmd;
+    std::promise<bool> Ended;
+    void Next() {
+      Cmd = CheckOnline(kDevice);
+      Engine.SendCmdAsync(net::kToolTransCode, *Cmd, Port, kDevice, [this](bool ok) {
+        if (!ok || --Left == 0) return Ended.set_value(ok);
+        Next();
+      });
+    }
+  } chain{engine, port, count, nullptr, {}};
+  std::future<bool> ended = chain.Ended.get_future();
+  chain.Next();
+  return ended.get();
+}
+
 void BM_RawExchange(benchmark::State& state) {
   TRawPair raw;
-  for (auto _ : state) raw.Exchange();
+  for (auto _ : state)
+    if (!raw.Exchange()) state.SkipWithError("no reply");
 }
 BENCHMARK(BM_RawExchange)->UseRealTime();
 
-// Engine and raw exchanges in alternating rounds of the same run, so that both meet the same load: the
-// mean time of each and their ratio.
+// Engine and raw exchanges with the same simulated device in alternating rounds of the same run, so that
+// all meet the same load: the mean time of each and their ratios. The engine's exchange is measured as the
+// download workers make it (chained on its receiving thread) and as a blocking SendCmd, whose caller waits
+// for the receiving thread's word: one thread wake-up more.
 void BM_EngineVsRawExchange(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   constexpr int kRound = 200;
   TEngineSetup& setup = TEngineSetup::Get();
   TRawPair raw;
-  Clock::duration engineTime{}, rawTime{};
+  Clock::duration chainedTime{}, blockingTime{}, rawTime{};
   int64_t rounds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
+    if (!ChainedExchanges(*setup.Engine, setup.Port, kRound)) state.SkipWithError("no reply");
+    auto chained = Clock::now();
     for (int i = 0; i < kRound; ++i) {
       auto cmd = CheckOnline(kDevice);
       if (!setup.Engine->SendCmd(net::kToolTransCode, *cmd, setup.Port, kDevice))
         state.SkipWithError("no reply");
     }
-    auto middle = Clock::now();
-    for (int i = 0; i < kRound; ++i) raw.Exchange();
-    engineTime += middle - start;
-    rawTime += Clock::now() - middle;
+    auto blocking = Clock::now();
+    for (int i = 0; i < kRound; ++i)
+      if (!raw.Exchange()) state.SkipWithError("no reply");
+    chainedTime += chained - start;
+    blockingTime += blocking - chained;
+    rawTime += Clock::now() - blocking;
     ++rounds;
   }
   auto us = [&](Clock::duration time) {
     return std::chrono::duration<double, std::micro>(time).count() / static_cast<double>(rounds * kRound);
   };
-  state.counters["engine_us"] = us(engineTime);
+  state.counters["engine_us"] = us(chainedTime);
+  state.counters["blocking_us"] = us(blockingTime);
   state.counters["raw_us"] = us(rawTime);
-  state.counters["engine_vs_raw"] = us(engineTime) / us(rawTime);
+  state.counters["engine_vs_raw"] = us(chainedTime) / us(rawTime);
+  state.counters["blocking_vs_raw"] = us(blockingTime) / us(rawTime);
 }
 BENCHMARK(BM_EngineVsRawExchange)->UseRealTime()->MinTime(2.0);
 

@@ -302,7 +302,7 @@ double RunWindow(const std::string& file, const std::string& bindAddress) {
 
 void BM_AllTablesToManyDevices(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  // Every device holds one socket and one thread in this process, kvz one worker per device.
+  // The plain tool holds one socket and one thread per device in this process.
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "common/Clock.h"
@@ -378,6 +381,63 @@ TEST_F(EngineTest, ABlockingSendRetriesByItsClock) {
   EXPECT_FALSE(sent.get());
   EXPECT_EQ(Received(1, cmd->FCmdID), 3);
   EXPECT_GE(TickElapsed(start, clock.Tick()), 1500u);
+}
+
+// Timed tasks run on the receiving thread when the engine's clock reaches them, those due at the same tick in
+// the order they were given; an exchange that does not block reports there too.
+TEST_F(EngineTest, TimedTasksAndExchangeOutcomesComeOnTheReceivingThread) {
+  TManualClock clock;
+  Start({"127.0.4.2"}, clock);
+  std::mutex lock;
+  std::vector<std::string> ran;
+  std::set<std::thread::id> threads;
+  auto note = [&](std::string what) {
+    std::lock_guard guard(lock);
+    ran.push_back(std::move(what));
+    threads.insert(std::this_thread::get_id());
+  };
+  auto seen = [&] {
+    std::lock_guard guard(lock);
+    return ran;
+  };
+  FEngine->RunAfter(100, [&] { note("A"); });
+  FEngine->RunAfter(50, [&] { note("B"); });
+  FEngine->RunAfter(100, [&] { note("C"); });
+  auto cmd = CheckOnline(1, 500, 5000);
+  FEngine->SendCmdAsync(kToolTransCode, *cmd, FSim->Port(), DeviceIP(1),
+                        [&](bool ok) { note(ok && cmd->FReturnCmd ? "reply" : "failed"); });
+  ASSERT_TRUE(Eventually([&] { return seen().size() == 1; }));
+  clock.Advance(49);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"reply"}));
+  clock.Advance(1);
+  ASSERT_TRUE(Eventually([&] { return seen().size() == 2; }));
+  clock.Advance(50);
+  ASSERT_TRUE(Eventually([&] { return seen().size() == 4; }));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"reply", "B", "A", "C"}));
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// Nothing waits for ever on a stopped engine: its open exchanges fail, its timed tasks run at once, and an
+// exchange started afterwards fails on the caller's thread.
+TEST_F(EngineTest, StoppingTheEngineEndsOpenExchangesAndRunsTimedTasks) {
+  Start({"127.0.4.2 no-ack"});
+  auto cmd = CheckOnline(1, 60000, 60000);
+  std::promise<bool> outcome;
+  FEngine->SendCmdAsync(kToolTransCode, *cmd, FSim->Port(), DeviceIP(1),
+                        [&](bool ok) { outcome.set_value(ok); });
+  std::atomic<bool> taskRan{false};
+  FEngine->RunAfter(60000, [&] { taskRan = true; });
+  ASSERT_TRUE(Eventually([&] { return Received(1, cmd->FCmdID) == 1; }));
+  FEngine->Stop();
+  EXPECT_FALSE(outcome.get_future().get());
+  EXPECT_TRUE(taskRan);
+
+  auto late = CheckOnline(1);
+  std::optional<bool> lateOutcome;
+  FEngine->SendCmdAsync(kToolTransCode, *late, FSim->Port(), DeviceIP(1), [&](bool ok) { lateOutcome = ok; });
+  EXPECT_EQ(lateOutcome, std::optional<bool>(false));
 }
 
 // A stock kernel grants about 208 KiB of receive buffer: the size granted is logged, and a batch of many
