@@ -86,7 +86,8 @@ class TRawPair {
   bool Exchange() {
     auto cmd = CheckOnline(kDevice);
     const uint16_t port = TEngineSetup::Get().Port;
-    if (!FTool.SendTo(net::PackCmdPacket(net::kToolTransCode, *cmd, kDevice), kDeviceAddress, port)) return false;
+    if (!FTool.SendTo(net::PackCmdPacket(net::kToolTransCode, *cmd, kDevice), kDeviceAddress, port))
+      return false;
     for (bool acked = false, replied = false; !(acked && replied);) {
       if (FTool.ReceiveFrom(FData, FFrom, FFromPort, 255) != net::TReceiveResult::Data) return false;
       std::unique_ptr<net::TUDPCmd> answer = net::ParseCmdPacket(FData);

@@ -99,6 +99,18 @@ bool TFileTransceiver::Open() {
   return true;
 }
 
+template <class Reply, class Field>
+void TFileTransceiver::DownloadStepAsync(net::TBaseParse& packer, uint8_t subCode, const std::string& ip,
+                                         Field field, const char* step, const char* failedStep,
+                                         TCodeDone done) {
+  ExchangeAsync<Reply>(packer, kFileCode, subCode, ip, FTimeouts.TimeOut,
+                       [ip, field, step, failedStep, done = std::move(done)](TExchange<Reply>& exchange) {
+                         uint8_t code = exchange.CodeOr(field);
+                         LogDownloadStep(ip, step, failedStep, code);
+                         done(code);
+                       });
+}
+
 void TFileTransceiver::Download_ReqAsync(const std::string& IP, int ResID, const std::string& FileName,
                                          const TBytes& MD5Str, int PackLen, uint32_t TotalLen,
                                          TCodeDone done) {
@@ -108,13 +120,8 @@ void TFileTransceiver::Download_ReqAsync(const std::string& IP, int ResID, const
   packer.FPackLen = PackLen;
   packer.FMD5Str = MD5Str;
   packer.FFileName = std::filesystem::path(FileName).filename().string();
-  using TReply = TParse_FT_DOWNLOAD_REQ_R;
-  ExchangeAsync<TReply>(packer, kFileCode, 0x01, IP, FTimeouts.TimeOut,
-                        [IP, done = std::move(done)](TExchange<TReply>& exchange) {
-                          uint8_t code = exchange.CodeOr(&TReply::FAgree);
-                          LogDownloadStep(IP, "req", "req", code);
-                          done(code);
-                        });
+  DownloadStepAsync<TParse_FT_DOWNLOAD_REQ_R>(packer, 0x01, IP, &TParse_FT_DOWNLOAD_REQ_R::FAgree, "req",
+                                              "req", std::move(done));
 }
 
 void TFileTransceiver::Download_TransAsync(const std::string& IP, int ResID, std::string_view Data, int Len,
@@ -124,27 +131,16 @@ void TFileTransceiver::Download_TransAsync(const std::string& IP, int ResID, std
   packer.FPackNo = PackNo;
   packer.FPackData = TBytes(Data.substr(0, static_cast<size_t>(std::max(Len, 0))));
   packer.FPackLen = static_cast<int>(packer.FPackData.size());
-  using TReply = TParse_FT_DOWNLOAD_TRANS_R;
-  ExchangeAsync<TReply>(packer, kFileCode, 0x02, IP, FTimeouts.TimeOut,
-                        [IP, done = std::move(done)](TExchange<TReply>& exchange) {
-                          uint8_t code = exchange.CodeOr(&TReply::FRetCode);
-                          LogDownloadStep(IP, "trans", "trans", code);
-                          done(code);
-                        });
+  DownloadStepAsync<TParse_FT_DOWNLOAD_TRANS_R>(packer, 0x02, IP, &TParse_FT_DOWNLOAD_TRANS_R::FRetCode,
+                                                "trans", "trans", std::move(done));
 }
 
 void TFileTransceiver::Download_EndAsync(const std::string& IP, int ResID, TCodeDone done) {
   TParse_FT_DOWNLOAD_END_S packer;
   packer.FResID = ResID;
-  using TReply = TParse_FT_DOWNLOAD_END_R;
-  ExchangeAsync<TReply>(packer, kFileCode, 0x03, IP, FTimeouts.TimeOut,
-                        [IP, done = std::move(done)](TExchange<TReply>& exchange) {
-                          uint8_t code = exchange.CodeOr(&TReply::FRetCode);
-                          // The failure lines of the end step read "trans", as installers' log readers
-                          // expect.
-                          LogDownloadStep(IP, "end", "trans", code);
-                          done(code);
-                        });
+  // The failure lines of the end step read "trans", as installers' log readers expect.
+  DownloadStepAsync<TParse_FT_DOWNLOAD_END_R>(packer, 0x03, IP, &TParse_FT_DOWNLOAD_END_R::FRetCode, "end",
+                                              "trans", std::move(done));
 }
 
 void TFileTransceiver::Download_CancelAsync(const std::string& IP, int ResID, TCodeDone done) {

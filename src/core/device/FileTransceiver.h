@@ -69,6 +69,11 @@ class TFileTransceiver : public TDeviceClient {
   template <class Reply, class Then>
   void ExchangeAsync(net::TBaseParse& packer, uint8_t code, uint8_t subCode, const std::string& ip,
                      int timeOut, Then then);
+  // Sends a download step and reports the code the reply's `field` holds, or the failure, logged under the
+  // step's name.
+  template <class Reply, class Field>
+  void DownloadStepAsync(net::TBaseParse& packer, uint8_t subCode, const std::string& ip, Field field,
+                         const char* step, const char* failedStep, TCodeDone done);
   // ExchangeAsync, waiting for the outcome.
   template <class Reply>
   TExchange<Reply> Exchange(net::TBaseParse& packer, uint8_t code, uint8_t subCode, const std::string& ip,
