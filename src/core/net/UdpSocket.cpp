@@ -164,8 +164,8 @@ TReceiveResult TUdpSocket::ReceiveFrom(std::string& data, uint32_t& fromAddress,
   ssize_t received;
   do {
     // MSG_TRUNC makes the call report the datagram's real length, so an oversized one is recognised.
-    received = ::recvfrom(FHandle, buffer, maxSize, MSG_TRUNC, reinterpret_cast<sockaddr*>(&remote),
-                          &remoteSize);
+    received =
+        ::recvfrom(FHandle, buffer, maxSize, MSG_TRUNC, reinterpret_cast<sockaddr*>(&remote), &remoteSize);
   } while (received < 0 && errno == EINTR);
   data.clear();
   if (received < 0) {
