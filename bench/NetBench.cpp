@@ -147,7 +147,8 @@ BENCHMARK(BM_RawExchange)->UseRealTime();
 // for the receiving thread's word: one thread wake-up more.
 void BM_EngineVsRawExchange(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kRound = 200;
+  // Short rounds, so that all three meet the same states of a virtual machine's processors.
+  constexpr int kRound = 10;
   TEngineSetup& setup = TEngineSetup::Get();
   TRawPair raw;
   Clock::duration chainedTime{}, blockingTime{}, rawTime{};
