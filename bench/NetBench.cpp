@@ -5,11 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "device/DeviceParse.h"
 #include "net/CmdIDManager.h"
@@ -142,17 +144,20 @@ void BM_RawExchange(benchmark::State& state) {
 BENCHMARK(BM_RawExchange)->UseRealTime();
 
 // Engine and raw exchanges with the same simulated device in alternating rounds of the same run, so that
-// all meet the same load: the mean time of each and their ratios. The engine's exchange is measured as the
-// download workers make it (chained on its receiving thread) and as a blocking SendCmd, whose caller waits
-// for the receiving thread's word: one thread wake-up more.
+// all meet the same load. The engine's exchange is measured as the download workers make it (chained on its
+// receiving thread) and as a blocking SendCmd, whose caller waits for the receiving thread's word: one
+// thread wake-up more. A virtual machine's processors answer a wake-up in 10 to 90 us depending on how long
+// they idled, and stay in one state for a while: each kind's time is the median of its rounds, and the
+// ratios are those of the medians.
 void BM_EngineVsRawExchange(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  // Short rounds, so that all three meet the same states of a virtual machine's processors.
   constexpr int kRound = 10;
   TEngineSetup& setup = TEngineSetup::Get();
   TRawPair raw;
-  Clock::duration chainedTime{}, blockingTime{}, rawTime{};
-  int64_t rounds = 0;
+  std::vector<double> chainedUs, blockingUs, rawUs;
+  auto perExchange = [](Clock::duration time) {
+    return std::chrono::duration<double, std::micro>(time).count() / kRound;
+  };
   for (auto _ : state) {
     auto start = Clock::now();
     if (!ChainedExchanges(*setup.Engine, setup.Port, kRound)) state.SkipWithError("no reply");
@@ -165,19 +170,20 @@ void BM_EngineVsRawExchange(benchmark::State& state) {
     auto blocking = Clock::now();
     for (int i = 0; i < kRound; ++i)
       if (!raw.Exchange()) state.SkipWithError("no reply");
-    chainedTime += chained - start;
-    blockingTime += blocking - chained;
-    rawTime += Clock::now() - blocking;
-    ++rounds;
+    chainedUs.push_back(perExchange(chained - start));
+    blockingUs.push_back(perExchange(blocking - chained));
+    rawUs.push_back(perExchange(Clock::now() - blocking));
   }
-  auto us = [&](Clock::duration time) {
-    return std::chrono::duration<double, std::micro>(time).count() / static_cast<double>(rounds * kRound);
+  auto median = [](std::vector<double>& times) {
+    std::nth_element(times.begin(), times.begin() + static_cast<ptrdiff_t>(times.size() / 2), times.end());
+    return times[times.size() / 2];
   };
-  state.counters["engine_us"] = us(chainedTime);
-  state.counters["blocking_us"] = us(blockingTime);
-  state.counters["raw_us"] = us(rawTime);
-  state.counters["engine_vs_raw"] = us(chainedTime) / us(rawTime);
-  state.counters["blocking_vs_raw"] = us(blockingTime) / us(rawTime);
+  const double engine = median(chainedUs), blocking = median(blockingUs), rawTime = median(rawUs);
+  state.counters["engine_us"] = engine;
+  state.counters["blocking_us"] = blocking;
+  state.counters["raw_us"] = rawTime;
+  state.counters["engine_vs_raw"] = engine / rawTime;
+  state.counters["blocking_vs_raw"] = blocking / rawTime;
 }
 BENCHMARK(BM_EngineVsRawExchange)->UseRealTime()->MinTime(2.0);
 

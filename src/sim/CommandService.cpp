@@ -53,10 +53,12 @@ class TCommandEndpoint {
 
   // Handles every datagram waiting on the socket.
   void ReceiveAll() {
-    uint32_t from = 0;
-    uint16_t fromPort = 0;
-    while (FSocket.ReceiveFrom(FData, from, fromPort, kMaxDatagram) == net::TReceiveResult::Data)
-      if (!Lost()) Handle(FData, from);
+    for (;;) {
+      const int count = FSocket.ReceiveWaiting(FBatch, kMaxDatagram);
+      for (int i = 0; i < count; ++i)
+        if (FBatch[i].Result == net::TReceiveResult::Data && !Lost()) Handle(FBatch[i].Data, FBatch[i].From);
+      if (count < static_cast<int>(FBatch.size())) return;
+    }
   }
 
   // Waits up to `ms` for one datagram and handles it (a socket with a thread of its own).
@@ -268,6 +270,8 @@ class TCommandEndpoint {
   TClock& FClock;
   net::TUdpSocket FSocket;
   std::string FData;
+  // A shared endpoint takes what waits on its socket a few datagrams per system call.
+  std::vector<net::TDatagram> FBatch = std::vector<net::TDatagram>(4);
   std::mt19937 FRandom;
   std::vector<int> FFaultCounts;
   std::vector<TPending> FPending;

@@ -1,6 +1,7 @@
 #include "UDPCmdTransfer.h"
 
 #include <algorithm>
+#include <span>
 
 #include "common/Await.h"
 #include "net/LogUnit.h"
@@ -102,36 +103,29 @@ void TReceivingThread::Stop() {
 }
 
 void TReceivingThread::ReceiveLoop() {
-  std::string data;
   std::vector<size_t> ready;
   while (!FTerminated) {
     // The socket is drained after every wait, readable or not: the wait only tells when to look.
     FPoller.Wait(FTransfer.RunDue(), ready);
     if (FTerminated) break;
-    ReceiveAll(data);
+    ReceiveAll();
   }
   FRunning = false;
 }
 
-void TReceivingThread::ReceiveAll(std::string& data) {
+void TReceivingThread::ReceiveAll() {
   for (;;) {
-    uint32_t from = 0;
-    uint16_t fromPort = 0;
-    // An oversized datagram or an error caused by an ICMP message is logged and the port keeps receiving.
-    switch (FReceiverSck.ReceiveFrom(data, from, fromPort, kMaxReceivedPacketSize)) {
-      case TReceiveResult::Data:
-        FTransfer.ProcessRecvData(data, from);
-        break;
-      case TReceiveResult::TooLong:
-        WriteLog("UDP R:" + IPv4ToText(from) + " datagram longer than 255 bytes dropped");
-        break;
-      case TReceiveResult::Error:
-        WriteLog("Receive Error" + ErrorCode10(FReceiverSck.LastError()));
-        break;
-      case TReceiveResult::Timeout:
-        return;
+    const int count = FReceiverSck.ReceiveWaiting(FBatch, kMaxReceivedPacketSize);
+    // An error caused by an ICMP message is logged and the port keeps receiving.
+    if (count < 0) return WriteLog("Receive Error" + ErrorCode10(FReceiverSck.LastError()));
+    for (const TDatagram& datagram : std::span(FBatch).first(static_cast<size_t>(count))) {
+      if (FTerminated) return;
+      if (datagram.Result == TReceiveResult::Data)
+        FTransfer.ProcessRecvData(datagram.Data, datagram.From);
+      else
+        WriteLog("UDP R:" + IPv4ToText(datagram.From) + " datagram longer than 255 bytes dropped");
     }
-    if (FTerminated) return;
+    if (static_cast<size_t>(count) < FBatch.size()) return;
   }
 }
 

@@ -93,12 +93,13 @@ class TReceivingThread {
  private:
   void ReceiveLoop();
   // Handles every datagram waiting on the socket.
-  void ReceiveAll(std::string& data);
+  void ReceiveAll();
   uint32_t FBindAddress;
   uint16_t FBindPort;
   TUDPCmdTransfer& FTransfer;
   TUdpSocket FReceiverSck;
   TSocketPoller FPoller;
+  std::vector<TDatagram> FBatch = std::vector<TDatagram>(16);  // taken in one system call
   std::thread FThread;
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FTerminated{false};

@@ -8,6 +8,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -180,6 +181,47 @@ TReceiveResult TUdpSocket::ReceiveFrom(std::string& data, uint32_t& fromAddress,
   }
   data.assign(buffer, static_cast<size_t>(received));
   return TReceiveResult::Data;
+}
+
+int TUdpSocket::ReceiveWaiting(std::vector<TDatagram>& batch, size_t maxSize) {
+  const size_t count = batch.size();
+  char* buffer = ReceiveBuffer(count * maxSize);
+  // Kept per thread, like the buffer: this runs once for every wake-up of a receiving thread.
+  thread_local std::vector<mmsghdr> headers;
+  thread_local std::vector<iovec> parts;
+  thread_local std::vector<sockaddr_in> senders;
+  headers.assign(count, mmsghdr{});
+  parts.resize(count);
+  senders.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    parts[i] = {buffer + i * maxSize, maxSize};
+    headers[i].msg_hdr.msg_iov = &parts[i];
+    headers[i].msg_hdr.msg_iovlen = 1;
+    headers[i].msg_hdr.msg_name = &senders[i];
+    headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+  }
+  int received;
+  do {
+    // MSG_TRUNC makes each length the datagram's real one, so an oversized one is recognised.
+    received =
+        ::recvmmsg(FHandle, headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) {
+    FLastError = errno;
+    return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+  }
+  for (size_t i = 0; i < static_cast<size_t>(received); ++i) {
+    TDatagram& datagram = batch[i];
+    datagram.From = ntohl(senders[i].sin_addr.s_addr);
+    datagram.FromPort = ntohs(senders[i].sin_port);
+    const size_t length = headers[i].msg_len;
+    datagram.Result = length > maxSize ? TReceiveResult::TooLong : TReceiveResult::Data;
+    if (length > maxSize)
+      datagram.Data.clear();
+    else
+      datagram.Data.assign(buffer + i * maxSize, length);
+  }
+  return received;
 }
 
 uint16_t TUdpSocket::LocalPort() const {

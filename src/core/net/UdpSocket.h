@@ -20,6 +20,14 @@ enum class TReceiveResult {
   Error,    // any other receive error (for example one caused by an ICMP message); see LastError
 };
 
+// One datagram of those ReceiveWaiting takes at once.
+struct TDatagram {
+  TReceiveResult Result = TReceiveResult::Timeout;  // Data, or TooLong with Data empty
+  std::string Data;
+  uint32_t From = 0;
+  uint16_t FromPort = 0;
+};
+
 class TUdpSocket {
  public:
   TUdpSocket() = default;
@@ -54,6 +62,10 @@ class TUdpSocket {
   bool SendTo(std::string_view data, uint32_t address, uint16_t port);
   // Receives one datagram of at most `maxSize` bytes into `data`.
   TReceiveResult ReceiveFrom(std::string& data, uint32_t& fromAddress, uint16_t& fromPort, size_t maxSize);
+  // Takes up to `batch.size()` datagrams of at most `maxSize` bytes that are already waiting, in one system
+  // call and without blocking: gives how many it took (fewer than asked means none is left), or -1 on a
+  // receive error (see LastError).
+  int ReceiveWaiting(std::vector<TDatagram>& batch, size_t maxSize);
 
   uint16_t LocalPort() const;
   int LastError() const { return FLastError.load(std::memory_order_relaxed); }
