@@ -45,6 +45,28 @@ TEST(UdpSocket, OversizedDatagramAndTimeoutAreReportedNotFatal) {
   EXPECT_EQ(receiver.ReceiveFrom(data, from, fromPort, 255), TReceiveResult::Timeout);
 }
 
+// Datagrams already waiting are taken several at once, an oversized one marked and emptied in its place,
+// and fewer than asked for means the socket is drained.
+TEST(UdpSocket, WaitingDatagramsAreTakenInBatches) {
+  TUdpSocket receiver, sender;
+  ASSERT_TRUE(receiver.Open() && receiver.Bind(kLoopback, 0));
+  ASSERT_TRUE(sender.Open() && sender.Bind(kLoopback, 0));
+  std::vector<TDatagram> batch(2);
+  EXPECT_EQ(receiver.ReceiveWaiting(batch, 255), 0);
+  for (const std::string& text : {std::string("one"), std::string(300, 'x'), std::string("three")})
+    ASSERT_TRUE(sender.SendTo(text, kLoopback, receiver.LocalPort()));
+  ASSERT_EQ(receiver.ReceiveWaiting(batch, 255), 2);
+  EXPECT_EQ(batch[0].Result, TReceiveResult::Data);
+  EXPECT_EQ(batch[0].Data, "one");
+  EXPECT_EQ(batch[0].From, kLoopback);
+  EXPECT_EQ(batch[0].FromPort, sender.LocalPort());
+  EXPECT_EQ(batch[1].Result, TReceiveResult::TooLong);
+  EXPECT_TRUE(batch[1].Data.empty());
+  ASSERT_EQ(receiver.ReceiveWaiting(batch, 255), 1);
+  EXPECT_EQ(batch[0].Data, "three");
+  EXPECT_EQ(receiver.ReceiveWaiting(batch, 255), 0);
+}
+
 TEST(UdpSocket, PortInUseCannotBeBoundTwice) {
   TUdpSocket first;
   ASSERT_TRUE(first.Open() && first.Bind(kLoopback, 0));
