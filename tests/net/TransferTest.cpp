@@ -434,10 +434,17 @@ TEST_F(EngineTest, StoppingTheEngineEndsOpenExchangesAndRunsTimedTasks) {
   EXPECT_FALSE(outcome.get_future().get());
   EXPECT_TRUE(taskRan);
 
-  auto late = CheckOnline(1);
-  std::optional<bool> lateOutcome;
-  FEngine->SendCmdAsync(kToolTransCode, *late, FSim->Port(), DeviceIP(1), [&](bool ok) { lateOutcome = ok; });
-  EXPECT_EQ(lateOutcome, std::optional<bool>(false));
+  // A chain of steps goes on from each outcome: the next exchange and a timed task, started from inside.
+  auto late = CheckOnline(1), next = CheckOnline(1);
+  std::vector<std::string> chain;
+  FEngine->SendCmdAsync(kToolTransCode, *late, FSim->Port(), DeviceIP(1), [&](bool ok) {
+    chain.push_back(ok ? "sent" : "failed");
+    FEngine->SendCmdAsync(kToolTransCode, *next, FSim->Port(), DeviceIP(1), [&](bool nextOk) {
+      chain.push_back(nextOk ? "sent" : "failed");
+      FEngine->RunAfter(0, [&] { chain.push_back("task"); });
+    });
+  });
+  EXPECT_EQ(chain, (std::vector<std::string>{"failed", "failed", "task"}));
 }
 
 // A stock kernel grants about 208 KiB of receive buffer: the size granted is logged, and a batch of many

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "TransferFixture.h"
@@ -365,6 +369,44 @@ TEST(BatchResults, OneQuotedCsvLinePerResult) {
             "device,address,table,state,result,time\r\n"
             "7,10.0.0.7,dsnl,error,\"Refused, \"\"7\"\"!\",2026-12-13 08:05:09\r\n"
             ",10.0.0.8,,done,,2026-12-13 08:05:09\r\n");
+}
+
+// The end of the program with work still going: an upgrade whose window let go of it, and a download in the
+// shared manager, running on the file engine. The workers stop first (the download cancelled through the
+// engine that still runs), then the engines; nothing is left running, within one stop wait. Run in a child
+// process, as it stops the engines every other test of this program uses.
+TEST(TransferShutdown, ProgramEndWithAReleasedUpgradeAndADownloadStillRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto endProgram = [] {
+    TTransferSim sim({Upgradable("reboot-ms=60000 busy-ms=0"), testing::SimDevice("delay=20@3002")});
+    auto upgrade = std::make_unique<TTransferBatch>(UpgradeJob(sim, 1));
+    if (!WaitFor([&] { return upgrade->Snapshot()[0].Step >= fdsRebootWait; })) return "no reboot wait";
+    upgrade->Release();
+    upgrade.reset();
+    TResDownloadThread& download = ResDownloadManager().CreateNew();
+    download.Downloader().LoadResString(TBytes(50 * 1024, 'd'));
+    download.Downloader().FTransceiver = sim.FileClient();
+    download.Downloader().FIP = sim.DeviceIP(2);
+    download.Downloader().FResID = 1001;
+    download.Downloader().FResFile = "room.csv";
+    download.Start();
+    if (!WaitFor([&] { return download.Downloader().PackNo() > 2; })) return "no download";
+
+    const auto start = std::chrono::steady_clock::now();
+    ShutdownTransfers();
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kStopWaitMs + 1000))
+      return "slow";
+    if (ResDownloadManager().Count() != 0 || FirmDownloadManager().Count() != 0) return "workers left";
+    if (sim.Received(2, kCancel) != 1) return "no cancel";
+    return "ok";
+  };
+  EXPECT_EXIT(
+      {
+        const std::string outcome = endProgram();
+        std::fprintf(stderr, "%s\n", outcome.c_str());
+        std::_Exit(outcome == "ok" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "ok");
 }
 
 }  // namespace

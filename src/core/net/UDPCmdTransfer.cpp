@@ -266,8 +266,11 @@ void TUDPCmdTransfer::SendCmdAsync(uint8_t transCode, TUDPCmd& cmd, uint16_t des
   TReplyWait* waiter = nullptr;
   uint64_t use = 0;
   {
-    std::lock_guard guard(FWaitLock);
-    if (!FAccepting) return done(false);
+    std::unique_lock guard(FWaitLock);
+    if (!FAccepting) {
+      guard.unlock();  // `done` may start another exchange
+      return done(false);
+    }
     waiter = &TakeWaiter(cmd, ip, *address);
     waiter->FPacket = std::move(packet);
     waiter->FDestPort = destPort;
@@ -294,13 +297,12 @@ bool TUDPCmdTransfer::TLaterTask::operator()(const TTimedTask& a, const TTimedTa
 }
 
 void TUDPCmdTransfer::RunAfter(int ms, std::function<void()> task) {
+  bool accepting;
   {
     std::lock_guard guard(FWaitLock);
-    if (!FAccepting) {
-      task();
-      return;
-    }
+    accepting = FAccepting;
   }
+  if (!accepting) return task();
   {
     std::lock_guard guard(FTaskLock);
     FTasks.push({TickAfter(FClock.Tick(), ms), FTaskCount++, std::move(task)});
