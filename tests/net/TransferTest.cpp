@@ -383,31 +383,36 @@ TEST_F(EngineTest, ABlockingSendRetriesByItsClock) {
   EXPECT_GE(TickElapsed(start, clock.Tick()), 1500u);
 }
 
-// Timed tasks run on the receiving thread when the engine's clock reaches them, those due at the same tick in
-// the order they were given; an exchange that does not block reports there too.
+// Timed tasks run on the receiving thread once at least their time has passed on the engine's clock (one
+// tick more than asked, as the current tick is truncated), those due at the same tick in the order they were
+// given; an exchange that does not block reports there too.
 TEST_F(EngineTest, TimedTasksAndExchangeOutcomesComeOnTheReceivingThread) {
   TManualClock clock;
   Start({"127.0.4.2"}, clock);
-  std::mutex lock;
-  std::vector<std::string> ran;
-  std::set<std::thread::id> threads;
-  auto note = [&](std::string what) {
-    std::lock_guard guard(lock);
-    ran.push_back(std::move(what));
-    threads.insert(std::this_thread::get_id());
+  // Shared with the tasks, which a failed assertion would leave behind in the engine.
+  struct TNotes {
+    std::mutex Lock;
+    std::vector<std::string> Ran;
+    std::set<std::thread::id> Threads;
   };
-  auto seen = [&] {
-    std::lock_guard guard(lock);
-    return ran;
+  auto notes = std::make_shared<TNotes>();
+  auto note = [notes](std::string what) {
+    std::lock_guard guard(notes->Lock);
+    notes->Ran.push_back(std::move(what));
+    notes->Threads.insert(std::this_thread::get_id());
   };
-  FEngine->RunAfter(100, [&] { note("A"); });
-  FEngine->RunAfter(50, [&] { note("B"); });
-  FEngine->RunAfter(100, [&] { note("C"); });
-  auto cmd = CheckOnline(1, 500, 5000);
+  auto seen = [notes] {
+    std::lock_guard guard(notes->Lock);
+    return notes->Ran;
+  };
+  FEngine->RunAfter(100, [note] { note("A"); });
+  FEngine->RunAfter(50, [note] { note("B"); });
+  FEngine->RunAfter(100, [note] { note("C"); });
+  std::shared_ptr<TUDPCmd> cmd = CheckOnline(1, 500, 5000);
   FEngine->SendCmdAsync(kToolTransCode, *cmd, FSim->Port(), DeviceIP(1),
-                        [&](bool ok) { note(ok && cmd->FReturnCmd ? "reply" : "failed"); });
+                        [note, cmd](bool ok) { note(ok && cmd->FReturnCmd ? "reply" : "failed"); });
   ASSERT_TRUE(Eventually([&] { return seen().size() == 1; }));
-  clock.Advance(49);
+  clock.Advance(50);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(seen(), (std::vector<std::string>{"reply"}));
   clock.Advance(1);
@@ -415,8 +420,9 @@ TEST_F(EngineTest, TimedTasksAndExchangeOutcomesComeOnTheReceivingThread) {
   clock.Advance(50);
   ASSERT_TRUE(Eventually([&] { return seen().size() == 4; }));
   EXPECT_EQ(seen(), (std::vector<std::string>{"reply", "B", "A", "C"}));
-  EXPECT_EQ(threads.size(), 1u);
-  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+  std::lock_guard guard(notes->Lock);
+  EXPECT_EQ(notes->Threads.size(), 1u);
+  EXPECT_EQ(notes->Threads.count(std::this_thread::get_id()), 0u);
 }
 
 // Nothing waits for ever on a stopped engine: its open exchanges fail, its timed tasks run at once, and an

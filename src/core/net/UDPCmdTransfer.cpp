@@ -58,6 +58,12 @@ uint32_t TickAfter(uint32_t tick, int span) {
   return tick + static_cast<uint32_t>(std::max(span, 0));
 }
 
+// The end of the wait for the acknowledgement of a transmission at `tick`: FReplyTimeOut, and one tick more,
+// as the tick of the transmission was truncated to the millisecond.
+uint32_t AckDeadline(uint32_t tick, const TUDPCmd& cmd) {
+  return TickAfter(tick, cmd.FReplyTimeOut) + 1;
+}
+
 // Whether the clock reads `deadline` or later.
 bool Reached(uint32_t now, uint32_t deadline) {
   return static_cast<int32_t>(now - deadline) >= 0;
@@ -246,7 +252,7 @@ void TUDPCmdTransfer::Transmit(TReplyWait& waiter, uint64_t use, TEndedList& end
     const std::string ip = waiter.FIP;
     const uint16_t port = waiter.FDestPort;
     // The wait for the acknowledgement starts with the transmission.
-    waiter.FDeadline = TickAfter(FClock.Tick(), waiter.FCmd->FReplyTimeOut);
+    waiter.FDeadline = AckDeadline(FClock.Tick(), *waiter.FCmd);
     if (static_cast<int32_t>(waiter.FDeadline - FNextExpiry) < 0) FNextExpiry = waiter.FDeadline;
     lock.unlock();
     if (SendDatagram(packet, address, ip, port)) return;
@@ -275,7 +281,7 @@ void TUDPCmdTransfer::SendCmdAsync(uint8_t transCode, TUDPCmd& cmd, uint16_t des
     waiter->FPacket = std::move(packet);
     waiter->FDestPort = destPort;
     waiter->FAttemptsLeft = FSendAttempts;
-    waiter->FDeadline = TickAfter(FClock.Tick(), cmd.FReplyTimeOut);
+    waiter->FDeadline = AckDeadline(FClock.Tick(), cmd);
     waiter->FDone = std::move(done);
     use = waiter->FUse;
   }
@@ -305,7 +311,8 @@ void TUDPCmdTransfer::RunAfter(int ms, std::function<void()> task) {
   if (!accepting) return task();
   {
     std::lock_guard guard(FTaskLock);
-    FTasks.push({TickAfter(FClock.Tick(), ms), FTaskCount++, std::move(task)});
+    // At least `ms`: one tick more for a wait, as the current tick was truncated to the millisecond.
+    FTasks.push({TickAfter(FClock.Tick(), ms) + (ms > 0 ? 1 : 0), FTaskCount++, std::move(task)});
   }
   if (!FCmdRecThread->OnThread()) FCmdRecThread->Wake();
 }

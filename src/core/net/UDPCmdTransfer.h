@@ -129,8 +129,8 @@ class TUDPCmdTransfer {
   // thread when the exchange cannot start. The caller keeps `cmd` until then.
   void SendCmdAsync(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP,
                     TExchangeDone done);
-  // Runs `task` on the receiving thread once `ms` of the engine's clock have passed; on a stopped engine,
-  // at once on this thread.
+  // Runs `task` on the receiving thread once at least `ms` of the engine's clock have passed; on a stopped
+  // engine, at once on this thread.
   void RunAfter(int ms, std::function<void()> task);
   // One transmission; true when it left. The caller polls CheckSynCmdReturn until 2, 3 or 4, or removes
   // the command with ClearSynCmd, before it destroys it.
