@@ -145,13 +145,14 @@ BENCHMARK(BM_RawExchange)->UseRealTime();
 
 // Engine and raw exchanges with the same simulated device in alternating rounds of the same run, so that
 // all meet the same load. The engine's exchange is measured as the download workers make it (chained on its
-// receiving thread) and as a blocking SendCmd, whose caller waits for the receiving thread's word: one
-// thread wake-up more. A virtual machine's processors answer a wake-up in 10 to 90 us depending on how long
-// they idled, and stay in one state for a while: each kind's time is the median of its rounds, and the
-// ratios are those of the medians.
+// receiving thread) and as a blocking SendCmd, whose caller receives for the engine while it is the only
+// one waiting. A virtual machine's processors answer a wake-up in 10 to 90 us depending on how long they
+// idled and where the two threads of an exchange run, and stay in one state for a while: each kind's time
+// is the median of its rounds, and the ratios are those of the medians. A round's first exchange wakes
+// threads the round before left idle: rounds of 100 keep that out of the figure.
 void BM_EngineVsRawExchange(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kRound = 10;
+  constexpr int kRound = 100;
   TEngineSetup& setup = TEngineSetup::Get();
   TRawPair raw;
   std::vector<double> chainedUs, blockingUs, rawUs;

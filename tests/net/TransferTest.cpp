@@ -453,6 +453,38 @@ TEST_F(EngineTest, StoppingTheEngineEndsOpenExchangesAndRunsTimedTasks) {
   EXPECT_EQ(chain, (std::vector<std::string>{"failed", "failed", "task"}));
 }
 
+// A caller blocked in SendCmd while the receiving thread waits receives for the engine itself: the outcome
+// of another exchange comes on its thread, and a timed task given there runs in time after its wait, though
+// the receiving thread had planned to look again only later. Stopping the engine ends such a wait.
+TEST_F(EngineTest, ACallerThatLeadsRunsTheEnginesWorkAndHandsItBack) {
+  Start({"127.0.4.2 delay=50", "127.0.4.3 no-ack"});
+  const auto start = Clock::now();
+  std::promise<std::thread::id> replyThread;
+  std::promise<int> taskAt;
+  auto delayed = CheckOnline(1, 150, 5000);
+  FEngine->SendCmdAsync(kToolTransCode, *delayed, FSim->Port(), DeviceIP(1), [&](bool ok) {
+    EXPECT_TRUE(ok);
+    replyThread.set_value(std::this_thread::get_id());
+    FEngine->RunAfter(300, [&] { taskAt.set_value(MsSince(start)); });
+  });
+  ASSERT_TRUE(Eventually([&] { return Received(1, delayed->FCmdID) == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the acknowledgement is in
+  auto unanswered = CheckOnline(2, 100, 5000);
+  EXPECT_FALSE(Send(*unanswered, 2));  // three transmissions over 300 ms, the delayed reply among them
+  EXPECT_EQ(replyThread.get_future().get(), std::this_thread::get_id());
+  const int ranAt = taskAt.get_future().get();
+  EXPECT_GE(ranAt, 350);
+  EXPECT_LT(ranAt, 470) << "the receiving thread slept past the task";
+
+  auto endless = CheckOnline(2, 60000, 60000);
+  auto sent = std::async(std::launch::async, [&] { return Send(*endless, 2); });
+  ASSERT_TRUE(Eventually([&] { return Received(2, endless->FCmdID) == 1; }));
+  const auto stopping = Clock::now();
+  FEngine->Stop();
+  EXPECT_FALSE(sent.get());
+  EXPECT_LT(MsSince(stopping), 1000);
+}
+
 // A stock kernel grants about 208 KiB of receive buffer: the size granted is logged, and a batch of many
 // devices at once still loses none of them.
 TEST(EngineLoad, ABatchOnAStockSizedReceiveBufferEndsWithEveryDeviceAnswered) {

@@ -100,23 +100,70 @@ void TReceivingThread::Run() {
   FThread = std::thread([this] { ReceiveLoop(); });
 }
 
+thread_local const TReceivingThread* TReceivingThread::tTurnHolder = nullptr;
+
+// Holding the turn: this thread receives and runs the due work until the turn ends.
+class TReceivingThread::TTurn {
+ public:
+  TTurn(TReceivingThread& thread, std::unique_lock<std::mutex>& lock) : FHeld(lock.owns_lock()) {
+    if (FHeld) tTurnHolder = &thread;
+  }
+  ~TTurn() {
+    if (FHeld) tTurnHolder = nullptr;
+  }
+  explicit operator bool() const { return FHeld; }
+
+ private:
+  bool FHeld;
+};
+
 void TReceivingThread::Stop() {
   if (!FThread.joinable()) return;
   FTerminated = true;
   FPoller.Interrupt();
   FThread.join();
+  // A caller that leads may have taken the first interrupt: this one ends its wait, and the socket closes
+  // once it has given the turn back.
+  FPoller.Interrupt();
+  std::lock_guard turn(FTurn);
   FReceiverSck.Close();
 }
 
 void TReceivingThread::ReceiveLoop() {
   std::vector<size_t> ready;
   while (!FTerminated) {
-    // The socket is drained after every wait, readable or not: the wait only tells when to look.
-    FPoller.Wait(FTransfer.RunDue(), ready);
-    if (FTerminated) break;
-    ReceiveAll();
+    int wait;
+    {
+      std::unique_lock lock(FTurn);
+      TTurn turn(*this, lock);
+      if (FTerminated) break;
+      // The socket is drained after every wait, readable or not: the wait only tells when to look.
+      ReceiveAll();
+      wait = FTransfer.RunDue();
+    }
+    FPoller.Wait(wait, ready);
   }
   FRunning = false;
+}
+
+void TReceivingThread::Lead(const std::function<void()>& start, const std::function<bool()>& ended) {
+  std::unique_lock lock(FTurn, std::defer_lock);
+  if (!OnThread()) lock.try_lock();
+  TTurn turn(*this, lock);
+  if (!turn || FTerminated) return start();
+  // The receiving thread would wake for every datagram of this thread's only to wait for its turn.
+  FPoller.Watch(FReceiverSck, 0, false);
+  start();
+  bool interrupted = false;
+  while (!FTerminated && !ended()) {
+    const int wait = FTransfer.RunDue();
+    if (ended()) break;
+    interrupted |= FPoller.WaitFor(FReceiverSck, wait) == TSocketPoller::TWaitEnd::Interrupted;
+    ReceiveAll();
+  }
+  FPoller.Watch(FReceiverSck, 0, true);
+  // The receiving thread may sleep past work given meanwhile, or have lost an interrupt to this thread.
+  if (interrupted || FTerminated || FTransfer.HasWork()) FPoller.Interrupt();
 }
 
 void TReceivingThread::ReceiveAll() {
@@ -294,7 +341,13 @@ void TUDPCmdTransfer::SendCmdAsync(uint8_t transCode, TUDPCmd& cmd, uint16_t des
 
 bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
                               const std::string& destText) {
-  return Await<bool>([&](TExchangeDone done) { SendCmdAsync(transCode, cmd, destPort, destText, done); });
+  TAwaited<bool> outcome;
+  auto start = [&] { SendCmdAsync(transCode, cmd, destPort, destText, outcome.Callback()); };
+  if (FCmdRecThread)
+    FCmdRecThread->Lead(start, [&] { return outcome.Ready(); });
+  else
+    start();
+  return outcome.Wait();
 }
 
 bool TUDPCmdTransfer::TLaterTask::operator()(const TTimedTask& a, const TTimedTask& b) const {
@@ -315,6 +368,15 @@ void TUDPCmdTransfer::RunAfter(int ms, std::function<void()> task) {
     FTasks.push({TickAfter(FClock.Tick(), ms) + (ms > 0 ? 1 : 0), FTaskCount++, std::move(task)});
   }
   if (!FCmdRecThread->OnThread()) FCmdRecThread->Wake();
+}
+
+bool TUDPCmdTransfer::HasWork() {
+  {
+    std::lock_guard guard(FWaitLock);
+    if (!FActive.empty()) return true;
+  }
+  std::lock_guard guard(FTaskLock);
+  return !FTasks.empty();
 }
 
 int TUDPCmdTransfer::RunDue() {

@@ -2,7 +2,8 @@
 
 // The transfer engine: one receiving thread on one local UDP port that acknowledges every command it
 // receives and matches acknowledgements and replies to the commands waiting for them; sends with retries
-// that report on the receiving thread (SendCmdAsync) or block (SendCmd), timed tasks on that thread, and
+// that report on the receiving thread (SendCmdAsync) or block (SendCmd, whose caller receives for the engine
+// itself while the receiving thread has nothing to do), timed tasks on that thread, and
 // single sends polled by the caller (SynSendCmd); a queue of commands nobody waited
 // for (PickCmd). One engine per local port, kept by the transfer manager until the program ends.
 
@@ -71,7 +72,9 @@ using TWaiterIndex = std::unordered_multimap<uint16_t, TReplyWait*>;
 class TUDPCmdTransfer;
 
 // Receives on the engine's port and runs the engine's work that is due: every datagram, the time-outs and
-// retransmissions of its exchanges, and its timed tasks, all on its own thread.
+// retransmissions of its exchanges, and its timed tasks. One thread at a time has that turn: its own thread,
+// or a thread blocked in SendCmd that leads while the own thread waits. "The receiving thread" below means
+// whichever has the turn.
 class TReceivingThread {
  public:
   TReceivingThread(uint32_t bindAddress, uint16_t bindPort, TUDPCmdTransfer& transfer);
@@ -82,15 +85,21 @@ class TReceivingThread {
   void Run();
   void Stop();
   bool Running() const { return FRunning; }
-  // True on the receiving thread itself.
-  bool OnThread() const { return std::this_thread::get_id() == FThread.get_id(); }
+  // True on the thread that receives for the engine now: the receiving thread, or a caller that leads.
+  bool OnThread() const { return tTurnHolder == this; }
   // Ends the current wait at once, so that work given from another thread is looked at.
   void Wake() { FPoller.Interrupt(); }
+  // For a thread about to block until `ended` says so: when the receiving thread waits, this thread takes
+  // its turn, calls `start`, and receives and runs the engine's due work itself until `ended`, which saves
+  // handing every answer from one thread to the other. When the receiving thread is busy, or on the
+  // receiving thread itself, it only calls `start`.
+  void Lead(const std::function<void()>& start, const std::function<bool()>& ended);
   uint16_t BoundPort() const { return FReceiverSck.LocalPort(); }
   // What the system granted of the receive buffer asked for.
   int ReceiveBufferBytes() const { return FReceiverSck.ReceiveBufferSize(); }
 
  private:
+  class TTurn;
   void ReceiveLoop();
   // Handles every datagram waiting on the socket.
   void ReceiveAll();
@@ -103,6 +112,10 @@ class TReceivingThread {
   std::thread FThread;
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FTerminated{false};
+  // Held by the thread that receives on the socket and runs the due work: the receiving thread, except
+  // while it waits, or a caller that leads.
+  std::mutex FTurn;
+  static thread_local const TReceivingThread* tTurnHolder;
 };
 
 class TUDPCmdTransfer {
@@ -145,12 +158,14 @@ class TUDPCmdTransfer {
   // Sends a prepared datagram once and logs it; true when it left.
   bool Send(const std::string& ip, std::string_view bytes, uint16_t destPort);
 
-  // Handles one received datagram from `from` (called on the receiving thread).
+  // Handles one received datagram from `from` (called by the thread that has the receiving turn).
   void ProcessRecvData(std::string_view bytes, uint32_t from);
   // On the receiving thread: runs the timed tasks that are due and ends or retransmits the exchanges
   // whose wait has passed; gives how long the thread may wait for a datagram before it must look again
   // (real milliseconds).
   int RunDue();
+  // Whether an exchange or a timed task is open.
+  bool HasWork();
 
   // Unsolicited commands with this code stay queued however long the queue grows (up to a hard cap),
   // because a client collects them later.

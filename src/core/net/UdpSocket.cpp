@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -262,6 +263,13 @@ bool TSocketPoller::Add(const TUdpSocket& socket, size_t key) {
   return ::epoll_ctl(FHandle, EPOLL_CTL_ADD, socket.FHandle, &event) == 0;
 }
 
+void TSocketPoller::Watch(const TUdpSocket& socket, size_t key, bool watched) {
+  epoll_event event{};
+  event.events = watched ? static_cast<uint32_t>(EPOLLIN) : 0;
+  event.data.u64 = key;
+  ::epoll_ctl(FHandle, EPOLL_CTL_MOD, socket.FHandle, &event);
+}
+
 void TSocketPoller::Wait(int milliseconds, std::vector<size_t>& ready) {
   ready.clear();
   epoll_event events[64];
@@ -274,6 +282,15 @@ void TSocketPoller::Wait(int milliseconds, std::vector<size_t>& ready) {
     uint64_t interrupts = 0;  // taken, so that the next Wait waits again
     [[maybe_unused]] ssize_t taken = ::read(FWakeHandle, &interrupts, sizeof(interrupts));
   }
+}
+
+TSocketPoller::TWaitEnd TSocketPoller::WaitFor(const TUdpSocket& socket, int milliseconds) {
+  pollfd watched[2] = {{socket.FHandle, POLLIN, 0}, {FWakeHandle, POLLIN, 0}};
+  if (::poll(watched, 2, milliseconds) <= 0) return TWaitEnd::TimedOut;
+  if (watched[1].revents == 0) return TWaitEnd::Readable;
+  uint64_t interrupts = 0;
+  [[maybe_unused]] ssize_t taken = ::read(FWakeHandle, &interrupts, sizeof(interrupts));
+  return TWaitEnd::Interrupted;
 }
 
 void TSocketPoller::Interrupt() {

@@ -89,11 +89,17 @@ class TSocketPoller {
   bool IsOpen() const { return FHandle >= 0 && FWakeHandle >= 0; }
   // Watches `socket`, which stays open while it is watched; Wait reports it by `key`.
   bool Add(const TUdpSocket& socket, size_t key);
+  // Stops or resumes watching a socket that was added, for a while in which another thread receives on it.
+  void Watch(const TUdpSocket& socket, size_t key, bool watched);
   // Waits up to `milliseconds` and gives the keys of the readable sockets (none after a time-out or
   // Interrupt).
   void Wait(int milliseconds, std::vector<size_t>& ready);
   // Ends the current or next Wait at once; from any thread.
   void Interrupt();
+  // Waits up to `milliseconds` for `socket` alone, outside the watched set, while another thread may wait in
+  // Wait; an Interrupt ends this wait too, and is then taken from Wait.
+  enum class TWaitEnd { TimedOut, Readable, Interrupted };
+  TWaitEnd WaitFor(const TUdpSocket& socket, int milliseconds);
 
  private:
   int FHandle = -1;
