@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 #include "common/MyUtilityUnit.h"
 #include "net/UDPCmd.h"
@@ -188,7 +189,9 @@ class TCommandEndpoint {
 
   bool Replay(uint32_t from, uint16_t cmdID, uint16_t code, size_t requestHash) {
     const uint32_t now = FClock.Tick();
-    while (!FAnswered.empty() && TickElapsed(FAnswered.front().At, now) > kRememberMs) FAnswered.pop_front();
+    while (!FAnswered.empty() && TickElapsed(FAnswered.front().At, now) > kRememberMs) ForgetOldest();
+    // Nearly every request is new: its command ID alone tells so, without a walk through the remembered.
+    if (!FAnsweredIDs.contains(cmdID)) return false;
     auto same = [&](const TAnswered& a) {
       return a.From == from && a.CmdID == cmdID && a.Code == code && a.RequestHash == requestHash;
     };
@@ -220,8 +223,14 @@ class TCommandEndpoint {
     if (reply && !replyFirst) SendReply(replyPacket, from, code);
     if (reply && reply->NoticeAfterMs >= 0) ScheduleNotice(*reply, from, fromIP);
 
+    FAnsweredIDs.insert(answered.CmdID);
     FAnswered.push_back(std::move(answered));
-    if (FAnswered.size() > kRememberedRequests) FAnswered.pop_front();
+    if (FAnswered.size() > kRememberedRequests) ForgetOldest();
+  }
+
+  void ForgetOldest() {
+    FAnsweredIDs.erase(FAnsweredIDs.find(FAnswered.front().CmdID));
+    FAnswered.pop_front();
   }
 
   TBytes PackReply(const net::TUDPCmd& request, const TSimReply& reply, const std::string& toIP) const {
@@ -276,6 +285,7 @@ class TCommandEndpoint {
   std::vector<int> FFaultCounts;
   std::vector<TPending> FPending;
   std::deque<TAnswered> FAnswered;
+  std::unordered_multiset<uint16_t> FAnsweredIDs;  // the command IDs of FAnswered
   uint16_t FNoticeID = 0;
   int FWaitMs = -1;
 };

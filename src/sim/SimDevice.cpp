@@ -1,6 +1,8 @@
 #include "SimDevice.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include "device/FileParse.h"
 #include "device/MD5Unit.h"
@@ -25,6 +27,34 @@ constexpr int kUnknown = 1;    // no such property, resource or transfer
 constexpr int kBadOrder = 2;   // a block out of order, or a transfer refused
 constexpr int kBadLength = 3;  // sizes that do not add up
 constexpr int kBadDigest = 4;  // the received file does not have the announced digest
+
+// Many simulated devices receive the same file (the tables of the whole site): a file equal to one recently
+// hashed takes its digest, found by comparing bytes, which costs a small part of hashing them again.
+class TRecentDigests {
+ public:
+  TBytes DigestOf(const TBytes& data) {
+    {
+      std::lock_guard guard(FLock);
+      for (const auto& [content, digest] : FRecent)
+        if (content == data) return digest;
+    }
+    TBytes digest = device::DigestToBytes(device::DigestOfText(data));
+    std::lock_guard guard(FLock);
+    FRecent.emplace_front(data, digest);
+    if (FRecent.size() > kKept) FRecent.pop_back();
+    return digest;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  std::mutex FLock;
+  std::deque<std::pair<TBytes, TBytes>> FRecent;  // content and digest, the newest first
+};
+
+TBytes DigestOfReceived(const TBytes& data) {
+  static TRecentDigests recent;
+  return recent.DigestOf(data);
+}
 
 // Every reply repeats the first `echo` bytes of its request, then carries its return code, then more.
 TSimReply Reply(uint8_t code, uint8_t subCode, std::string_view request, size_t echo, int returnCode,
@@ -182,7 +212,7 @@ TSimReply TSimDevice::Download(uint8_t subCode, std::string_view data) {
   TDownload done = std::move(*FDownload);
   FDownload.reset();
   if (done.Data.size() != done.TotalLen) return reply(kBadLength);
-  TBytes md5 = device::DigestToBytes(device::DigestOfText(done.Data));
+  TBytes md5 = DigestOfReceived(done.Data);
   if (md5 != done.MD5) return reply(kBadDigest);
   FResources[resID] = {std::move(done.Data), md5, done.FileName, device::DateTimeToResTime(TDateTime::Now())};
   return reply(kOk);

@@ -71,6 +71,56 @@ TEST(SimCommands, AnAnsweredRequestIsRememberedForAFewSecondsOnly) {
   }
 }
 
+// Downloads `content` to the device in blocks of 1024 bytes, announcing `digest`; the return code of the end.
+int DownloadTo(TSimDevice& device, const TBytes& content, const TBytes& digest) {
+  auto run = [&](uint8_t subCode, net::TBaseParse& packer) {
+    packer.DoPacking();
+    std::optional<TSimReply> reply = device.Execute(0x30, subCode, packer.FCmdData, 0);
+    return reply && reply->Data.size() > 2 ? static_cast<int>(reply->Data[2]) : -1;
+  };
+  device::TParse_FT_DOWNLOAD_REQ_S request;
+  request.FResID = 1001;
+  request.FTotalLen = static_cast<uint32_t>(content.size());
+  request.FPackLen = 1024;
+  request.FMD5Str = digest;
+  request.FFileName = "f.bin";
+  if (int code = run(0x01, request); code != 0) return code;
+  for (size_t offset = 0; offset < content.size(); offset += 1024) {
+    device::TParse_FT_DOWNLOAD_TRANS_S block;
+    block.FResID = 1001;
+    block.FPackNo = static_cast<int>(offset / 1024);
+    block.FPackData = content.substr(offset, 1024);
+    block.FPackLen = static_cast<int>(block.FPackData.size());
+    if (int code = run(0x02, block); code != 0) return code;
+  }
+  device::TParse_FT_DOWNLOAD_END_S end;
+  end.FResID = 1001;
+  return run(0x03, end);
+}
+
+// Devices that receive the same file share the work of its digest, yet every file counts only with its own:
+// one of the same size that differs in its last byte is refused (4) under the other's digest.
+TEST(SimDevice, AReceivedFileCountsOnlyWithTheDigestOfItsOwnBytes) {
+  const TBytes file(3000, 'a');
+  TBytes changed = file;
+  changed.back() = 'b';
+  const TBytes digest = device::DigestToBytes(device::DigestOfText(file));
+  const TBytes changedDigest = device::DigestToBytes(device::DigestOfText(changed));
+  struct TCase {
+    const TBytes& content;
+    const TBytes& announced;
+    int code;
+  } cases[] = {
+      {file, digest, 0},           {file, digest, 0},        {changed, digest, 4},
+      {changed, changedDigest, 0}, {file, changedDigest, 4},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TSimDevice device(TSimDeviceConfig{});
+    EXPECT_EQ(DownloadTo(device, cases[i].content, cases[i].announced), cases[i].code) << "case " << i;
+    EXPECT_EQ(device.Resource(1001).has_value(), cases[i].code == 0) << "case " << i;
+  }
+}
+
 TEST(SimConfig, DeviceDescriptions) {
   auto devices = ParseDeviceDescription(
       "127.0.4.250 count=3 type=IM-A online=1,320 prop=65535:9:0A0B refuse=3@3001 ack-only");
