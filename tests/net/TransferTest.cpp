@@ -458,27 +458,36 @@ TEST_F(EngineTest, StoppingTheEngineEndsOpenExchangesAndRunsTimedTasks) {
 // the receiving thread had planned to look again only later. Stopping the engine ends such a wait.
 TEST_F(EngineTest, ACallerThatLeadsRunsTheEnginesWorkAndHandsItBack) {
   Start({"127.0.4.2 delay=50", "127.0.4.3 no-ack"});
-  const auto start = Clock::now();
-  std::promise<std::thread::id> replyThread;
-  std::promise<int> taskAt;
-  auto delayed = CheckOnline(1, 150, 5000);
-  FEngine->SendCmdAsync(kToolTransCode, *delayed, FSim->Port(), DeviceIP(1), [&](bool ok) {
-    EXPECT_TRUE(ok);
-    replyThread.set_value(std::this_thread::get_id());
-    FEngine->RunAfter(300, [&] { taskAt.set_value(MsSince(start)); });
+  // Shared with the callbacks, which a failed assertion would leave behind in the engine.
+  struct TNotes {
+    Clock::time_point Start = Clock::now();
+    std::promise<std::thread::id> ReplyThread;
+    std::promise<int> TaskAt;
+    std::shared_ptr<TUDPCmd> Delayed = CheckOnline(1, 150, 5000);
+  };
+  auto notes = std::make_shared<TNotes>();
+  TUDPCmdTransfer& engine = *FEngine;
+  engine.SendCmdAsync(kToolTransCode, *notes->Delayed, FSim->Port(), DeviceIP(1), [notes, &engine](bool ok) {
+    if (!ok) return;
+    notes->ReplyThread.set_value(std::this_thread::get_id());
+    engine.RunAfter(300, [notes] { notes->TaskAt.set_value(MsSince(notes->Start)); });
   });
-  ASSERT_TRUE(Eventually([&] { return Received(1, delayed->FCmdID) == 1; }));
+  ASSERT_TRUE(Eventually([&] { return Received(1, notes->Delayed->FCmdID) == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the acknowledgement is in
   auto unanswered = CheckOnline(2, 100, 5000);
   EXPECT_FALSE(Send(*unanswered, 2));  // three transmissions over 300 ms, the delayed reply among them
-  EXPECT_EQ(replyThread.get_future().get(), std::this_thread::get_id());
-  const int ranAt = taskAt.get_future().get();
+  std::future<std::thread::id> replyThread = notes->ReplyThread.get_future();
+  std::future<int> taskAt = notes->TaskAt.get_future();
+  ASSERT_EQ(replyThread.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_EQ(replyThread.get(), std::this_thread::get_id());
+  ASSERT_EQ(taskAt.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  const int ranAt = taskAt.get();
   EXPECT_GE(ranAt, 350);
   EXPECT_LT(ranAt, 470) << "the receiving thread slept past the task";
 
   auto endless = CheckOnline(2, 60000, 60000);
   auto sent = std::async(std::launch::async, [&] { return Send(*endless, 2); });
-  ASSERT_TRUE(Eventually([&] { return Received(2, endless->FCmdID) == 1; }));
+  EXPECT_TRUE(Eventually([&] { return Received(2, endless->FCmdID) == 1; }));
   const auto stopping = Clock::now();
   FEngine->Stop();
   EXPECT_FALSE(sent.get());
