@@ -159,7 +159,9 @@ void TReceivingThread::Lead(const std::function<void()>& start, const std::funct
     const int wait = FTransfer.RunDue();
     if (ended()) break;
     interrupted |= FPoller.WaitFor(FReceiverSck, wait) == TSocketPoller::TWaitEnd::Interrupted;
-    ReceiveAll();
+    // One batch at a time: under load, more may always be waiting, and this thread's own exchange may
+    // have ended meanwhile.
+    ReceiveBatch();
   }
   FPoller.Watch(FReceiverSck, 0, true);
   // The receiving thread may sleep past work given meanwhile, or have lost an interrupt to this thread.
@@ -167,19 +169,25 @@ void TReceivingThread::Lead(const std::function<void()>& start, const std::funct
 }
 
 void TReceivingThread::ReceiveAll() {
-  for (;;) {
-    const int count = FReceiverSck.ReceiveWaiting(FBatch, kMaxReceivedPacketSize);
-    // An error caused by an ICMP message is logged and the port keeps receiving.
-    if (count < 0) return WriteLog("Receive Error" + ErrorCode10(FReceiverSck.LastError()));
-    for (const TDatagram& datagram : std::span(FBatch).first(static_cast<size_t>(count))) {
-      if (FTerminated) return;
-      if (datagram.Result == TReceiveResult::Data)
-        FTransfer.ProcessRecvData(datagram.Data, datagram.From);
-      else
-        WriteLog("UDP R:" + IPv4ToText(datagram.From) + " datagram longer than 255 bytes dropped");
-    }
-    if (static_cast<size_t>(count) < FBatch.size()) return;
+  while (ReceiveBatch()) {
   }
+}
+
+bool TReceivingThread::ReceiveBatch() {
+  const int count = FReceiverSck.ReceiveWaiting(FBatch, kMaxReceivedPacketSize);
+  // An error caused by an ICMP message is logged and the port keeps receiving.
+  if (count < 0) {
+    WriteLog("Receive Error" + ErrorCode10(FReceiverSck.LastError()));
+    return false;
+  }
+  for (const TDatagram& datagram : std::span(FBatch).first(static_cast<size_t>(count))) {
+    if (FTerminated) return false;
+    if (datagram.Result == TReceiveResult::Data)
+      FTransfer.ProcessRecvData(datagram.Data, datagram.From);
+    else
+      WriteLog("UDP R:" + IPv4ToText(datagram.From) + " datagram longer than 255 bytes dropped");
+  }
+  return static_cast<size_t>(count) == FBatch.size();
 }
 
 // ---- engine ----

@@ -103,6 +103,8 @@ class TReceivingThread {
   void ReceiveLoop();
   // Handles every datagram waiting on the socket.
   void ReceiveAll();
+  // Handles what one system call takes of them; true when more may be waiting.
+  bool ReceiveBatch();
   uint32_t FBindAddress;
   uint16_t FBindPort;
   TUDPCmdTransfer& FTransfer;
