@@ -14,7 +14,7 @@ using testing::SimDevices;
 using testing::TTransferSim;
 using testing::WaitFor;
 
-constexpr uint16_t kRequest = 0x3001, kBlock = 0x3002, kEnd = 0x3003, kCancel = 0x3004;
+constexpr uint16_t kBlock = 0x3002, kEnd = 0x3003, kCancel = 0x3004;  // request codes the devices count
 
 // One download thread in `manager`, prepared as the windows prepare it.
 TResDownloadThread& PrepareDownload(TResDownloadManager& manager, const TTransferSim& sim,
