@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "net/UDPCmdTransfer.h"
 
@@ -39,6 +40,13 @@ class TDeviceClient {
   void Close() {}
   // The engine of the port once Open has succeeded, else none.
   net::TUDPCmdTransfer* Engine() const { return FTransfer; }
+  // Waits for an operation of this client that reports to a callback, as the engine's Await does; without
+  // an engine the operation reports at once.
+  template <class T, class Start>
+  T Await(Start start) {
+    net::TUDPCmdTransfer* engine = Open() ? FTransfer.load() : nullptr;
+    return engine != nullptr ? engine->Await<T>(std::move(start)) : kvz::Await<T>(std::move(start));
+  }
   // Forgets a sent command that will not be polled to a final code, before its owner destroys it.
   void Abandon(const TUDPCmd& cmd);
 

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/Await.h"
 #include "device/FileParse.h"
 #include "net/LogUnit.h"
 

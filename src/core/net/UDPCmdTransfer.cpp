@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <span>
 
-#include "common/Await.h"
 #include "net/LogUnit.h"
 
 namespace kvz::net {
@@ -292,6 +291,11 @@ void TUDPCmdTransfer::EndExchange(TReplyWait& waiter, bool result, TEndedList& e
   FIdleWaiters.push_back(&waiter);
 }
 
+void TUDPCmdTransfer::SetDeadline(TReplyWait& waiter, uint32_t deadline) {
+  waiter.FDeadline = deadline;
+  if (!Reached(deadline, FNextExpiry)) FNextExpiry = deadline;
+}
+
 void TUDPCmdTransfer::Tell(TEndedList& ended) {
   for (TEnded& end : ended) end.Done(end.Result);
 }
@@ -307,8 +311,7 @@ void TUDPCmdTransfer::Transmit(TReplyWait& waiter, uint64_t use, TEndedList& end
     const std::string ip = waiter.FIP;
     const uint16_t port = waiter.FDestPort;
     // The wait for the acknowledgement starts with the transmission.
-    waiter.FDeadline = AckDeadline(FClock.Tick(), *waiter.FCmd);
-    if (static_cast<int32_t>(waiter.FDeadline - FNextExpiry) < 0) FNextExpiry = waiter.FDeadline;
+    SetDeadline(waiter, AckDeadline(FClock.Tick(), *waiter.FCmd));
     lock.unlock();
     if (SendDatagram(packet, address, ip, port)) return;
     WriteLog("Socket Error" + ErrorCode10(FSendSock.LastError()));
@@ -349,13 +352,8 @@ void TUDPCmdTransfer::SendCmdAsync(uint8_t transCode, TUDPCmd& cmd, uint16_t des
 
 bool TUDPCmdTransfer::SendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort,
                               const std::string& destText) {
-  TAwaited<bool> outcome;
-  auto start = [&] { SendCmdAsync(transCode, cmd, destPort, destText, outcome.Callback()); };
-  if (FCmdRecThread)
-    FCmdRecThread->Lead(start, [&] { return outcome.Ready(); });
-  else
-    start();
-  return outcome.Wait();
+  return Await<bool>(
+      [&](TExchangeDone done) { SendCmdAsync(transCode, cmd, destPort, destText, std::move(done)); });
 }
 
 bool TUDPCmdTransfer::TLaterTask::operator()(const TTimedTask& a, const TTimedTask& b) const {
@@ -414,7 +412,7 @@ void TUDPCmdTransfer::ExpireExchanges(uint32_t now) {
     for (size_t i = FActive.size(); i-- > 0;) {
       TReplyWait& waiter = *FActive[i];
       if (!Reached(now, waiter.FDeadline)) {
-        if (static_cast<int32_t>(waiter.FDeadline - FNextExpiry) < 0) FNextExpiry = waiter.FDeadline;
+        if (!Reached(waiter.FDeadline, FNextExpiry)) FNextExpiry = waiter.FDeadline;
         continue;
       }
       // An acknowledged command waited for its reply in vain; an unacknowledged one goes again while
@@ -560,8 +558,7 @@ void TUDPCmdTransfer::DoAck(uint16_t cmdID, uint32_t from, TEndedList& ended) {
     // Delivered: no more transmissions, and the reply may take FTimeOut (one tick more, as the tick of the
     // acknowledgement was truncated to the millisecond).
     waiter.FAcked = true;
-    waiter.FDeadline = TickAfter(FClock.Tick(), waiter.FCmd->FTimeOut + 1);
-    if (static_cast<int32_t>(waiter.FDeadline - FNextExpiry) < 0) FNextExpiry = waiter.FDeadline;
+    SetDeadline(waiter, TickAfter(FClock.Tick(), waiter.FCmd->FTimeOut + 1));
     return;
   }
   if (auto waiter = FindIf(FSynWaitList, same); waiter != FSynWaitList.end()) {

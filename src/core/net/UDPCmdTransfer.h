@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/Await.h"
 #include "common/Clock.h"
 #include "net/UDPCmd.h"
 #include "net/UdpSocket.h"
@@ -147,6 +148,18 @@ class TUDPCmdTransfer {
   // Runs `task` on the receiving thread once at least `ms` of the engine's clock have passed; on a stopped
   // engine, at once on this thread.
   void RunAfter(int ms, std::function<void()> task);
+  // Calls `start` with a callback for a T, such as SendCmdAsync's, and waits until it has been called;
+  // meanwhile this thread receives for the engine while the receiving thread has nothing to do.
+  template <class T, class Start>
+  T Await(Start start) {
+    TAwaited<T> outcome;
+    auto begin = [&] { start(outcome.Callback()); };
+    if (FCmdRecThread)
+      FCmdRecThread->Lead(begin, [&] { return outcome.Ready(); });
+    else
+      begin();
+    return outcome.Wait();
+  }
   // One transmission; true when it left. The caller polls CheckSynCmdReturn until 2, 3 or 4, or removes
   // the command with ClearSynCmd, before it destroys it.
   bool SynSendCmd(uint8_t transCode, TUDPCmd& cmd, uint16_t destPort, const std::string& destIP);
@@ -195,6 +208,9 @@ class TUDPCmdTransfer {
   // Sends the waiter's datagram as its next transmission, as often as sending fails while transmissions
   // are left; ends the exchange when none are. `use` is the waiter's FUse when the caller last held the lock.
   void Transmit(TReplyWait& waiter, uint64_t use, TEndedList& ended);
+  // Sets the tick the waiter's current wait ends at, which the receiving thread must not sleep past; under
+  // FWaitLock.
+  void SetDeadline(TReplyWait& waiter, uint32_t deadline);
   static void Tell(TEndedList& ended);
   void StopExchanges();
   void DoAck(uint16_t cmdID, uint32_t from, TEndedList& ended);

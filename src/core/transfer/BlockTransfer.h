@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/Await.h"
 #include "common/MyUtilityUnit.h"
 #include "device/FileTransceiver.h"
 #include "device/MD5Unit.h"
@@ -51,13 +50,14 @@ class TBlockTransfer {
   // Tells the device to drop the partial content; the answer does not matter.
   void CancelAsync(std::function<void()> done);
   uint8_t Request(const std::string& fileName) {
-    return Await<uint8_t>([&](device::TCodeDone done) { RequestAsync(fileName, std::move(done)); });
+    return FTransceiver->Await<uint8_t>(
+        [&](device::TCodeDone done) { RequestAsync(fileName, std::move(done)); });
   }
   uint8_t SendNextPack() {
-    return Await<uint8_t>([&](device::TCodeDone done) { SendNextPackAsync(std::move(done)); });
+    return FTransceiver->Await<uint8_t>([&](device::TCodeDone done) { SendNextPackAsync(std::move(done)); });
   }
   uint8_t End() {
-    return Await<uint8_t>([&](device::TCodeDone done) { EndAsync(std::move(done)); });
+    return FTransceiver->Await<uint8_t>([&](device::TCodeDone done) { EndAsync(std::move(done)); });
   }
   void Cancel() { FTransceiver->Download_Cancel(FIP, FResID); }
   bool AllSent() const { return CurrLen() >= TotalLen(); }
